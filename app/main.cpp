@@ -1,0 +1,187 @@
+// tamsel-player: runs an app headless from its app description.
+//
+//   tamsel-player --app samples/app.json [--frames N] [--step SECONDS] [--data DIR]
+//
+// With --frames the run is scripted: N frames with a fixed step on a manual
+// clock, the same every time. Without it frames follow the real clock until
+// the app quits (or Ctrl-C).
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AppDescription.h"
+#include "app/PlayerComponents.h"
+#include "core/CoreTypes.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+struct Options {
+  std::string app = "samples/app.json";
+  long frames = -1;
+  double step = 1.0 / 60.0;
+  std::string data;
+  bool verbose = false;
+};
+
+void Usage() {
+  std::cerr << "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--verbose]\n";
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    auto value = [&](const char* flag) -> const std::string* {
+      if (i + 1 >= args.size()) {
+        std::cerr << "tamsel-player: " << flag << " needs a value\n";
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    const std::string& a = args[i];
+    try {
+      if (a == "--app") {
+        auto v = value("--app");
+        if (!v) return false;
+        o.app = *v;
+      } else if (a == "--frames") {
+        auto v = value("--frames");
+        if (!v) return false;
+        o.frames = std::stol(*v);
+      } else if (a == "--step") {
+        auto v = value("--step");
+        if (!v) return false;
+        o.step = std::stod(*v);
+      } else if (a == "--data") {
+        auto v = value("--data");
+        if (!v) return false;
+        o.data = *v;
+      } else if (a == "--verbose") {
+        o.verbose = true;
+      } else if (a == "--help" || a == "-h") {
+        Usage();
+        std::exit(0);
+      } else {
+        std::cerr << "tamsel-player: unknown option " << a << "\n";
+        return false;
+      }
+    } catch (const std::exception&) {
+      std::cerr << "tamsel-player: bad value for " << a << "\n";
+      return false;
+    }
+  }
+  if (o.step <= 0 || o.step > 1) {
+    std::cerr << "tamsel-player: --step must be in (0, 1]\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!Parse(argc, argv, options)) {
+    Usage();
+    return 2;
+  }
+  engine::Log::SetMainThread();
+  engine::Log::SetEchoLevel(options.verbose ? engine::LogType::Log : engine::LogType::Warning);
+
+  std::string error;
+  auto app = player::LoadAppDescription(options.app, &error);
+  if (!app) {
+    std::cerr << "tamsel-player: " << error << "\n";
+    return 2;
+  }
+  engine::Paths::SetResourcesPath(app->resources);
+  if (!options.data.empty()) {
+    std::filesystem::path data = std::filesystem::absolute(options.data);
+    engine::Paths::SetPersistentDataPath((data / "persistent").string());
+    engine::Paths::SetTemporaryCachePath((data / "cache").string());
+  }
+  engine::Application::set_productName(app->name);
+  engine::Application::set_version(app->version);
+  engine::Application::set_identifier(app->identifier);
+  engine::Application::set_targetFrameRate(app->targetFrameRate);
+  engine::Screen::SetResolution(app->screenWidth, app->screenHeight);
+
+  TAMSEL::RegisterCoreTypes();
+  player::RegisterPlayerTypes();
+
+  std::vector<std::string> scenesLoaded;
+  engine::SceneManager::sceneLoaded().Add(
+      [&](engine::Scene* scene, engine::LoadSceneMode) { scenesLoaded.push_back(scene->name()); });
+
+  engine::ManualClock manual;
+  bool scripted = options.frames >= 0;
+  if (scripted) engine::Time::SetClock(manual.Source());
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  if (!engine::SceneManager::LoadScene(app->firstScene)) {
+    std::cerr << "tamsel-player: start-up failed: the first scene \"" << app->firstScene << "\" could not be loaded from "
+              << app->resources << "\n";
+    engine::World::Reset();
+    return 1;
+  }
+
+  long frames = 0;
+  auto last = std::chrono::steady_clock::now();
+  while (!g_stop && !engine::Application::quitRequested() && (!scripted || frames < options.frames)) {
+    float dt;
+    if (scripted) {
+      manual.Advance(options.step);
+      dt = static_cast<float>(options.step);
+    } else {
+      int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
+      auto next = last + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      std::this_thread::sleep_until(next);
+      auto now = std::chrono::steady_clock::now();
+      dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+    }
+    engine::World::Step(dt);
+    ++frames;
+  }
+
+  engine::Application::RunQuit();
+  engine::World::Reset();
+  engine::MainThread::Drain();
+
+  std::printf("tamsel-player: %s %s\n", app->name.c_str(), app->version.c_str());
+  std::printf("  frames run:      %ld\n", frames);
+  std::string scenes;
+  for (auto& s : scenesLoaded) scenes += (scenes.empty() ? "" : ", ") + s;
+  std::printf("  scenes loaded:   %zu (%s)\n", scenesLoaded.size(), scenes.c_str());
+  std::printf("  errors logged:   %llu\n", static_cast<unsigned long long>(engine::Log::ErrorCount()));
+  std::printf("  warnings logged: %llu\n", static_cast<unsigned long long>(engine::Log::WarningCount()));
+  std::string cycle;
+  for (const char* event : {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnDestroy",
+                            "OnApplicationQuit"}) {
+    auto it = player::LifeCycleProbe::Totals().find(event);
+    if (it == player::LifeCycleProbe::Totals().end()) continue;
+    cycle += (cycle.empty() ? "" : ", ") + std::string(event) + " " + std::to_string(it->second);
+  }
+  if (!cycle.empty()) std::printf("  life-cycle:      %s\n", cycle.c_str());
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,21 @@
+# tamsel_library(NAME DIR [LINKS ...]): one static library per top-level folder,
+# built from every source below that folder. The links between libraries are the
+# links between subsystems, so they are spelled out at each call.
+function(tamsel_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# tamsel_test(NAME DIR LINKS ...): one test executable per test folder.
+function(tamsel_test name dir)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} engine_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAMSEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

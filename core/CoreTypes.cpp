@@ -1,0 +1,18 @@
+#include "core/CoreTypes.h"
+
+#include "core/CoroutineManager.h"
+#include "core/SettingAsset.h"
+#include "engine/assets/ComponentFactory.h"
+
+namespace TAMSEL {
+
+void RegisterCoreTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::ComponentFactory::Register<SettingAsset>("SettingAsset");
+  engine::ComponentFactory::Register<CoroutineRunner>("CoroutineRunner");
+  engine::ComponentFactory::Register<Coroutine_Runner>("Coroutine_Runner");
+}
+
+}  // namespace TAMSEL

@@ -1,0 +1,287 @@
+#include "engine/core/Prefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <variant>
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kFileName = "prefs.json";
+constexpr int kVersion = 1;
+
+using Value = std::variant<int, float, std::string>;
+
+struct Store {
+  bool loaded = false;
+  bool dirty = false;
+  fs::path file;  // where this store was read from and is saved to
+  std::map<std::string, Value, std::less<>> values;
+};
+
+Store& TheStore() {
+  static Store store;
+  return store;
+}
+
+// JSON has no NaN or infinities, so those are written as these strings.
+std::optional<std::string> NonFiniteName(float f) {
+  if (std::isnan(f)) return "nan";
+  if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
+  return std::nullopt;
+}
+
+std::optional<float> FloatFrom(const Json& v) {
+  if (v.is_number()) {
+    // Floats are written as the double they widen to, so narrowing back is exact.
+    double d = v.get<double>();
+    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(d);
+  }
+  if (v.is_string()) {
+    const auto& s = v.get_ref<const std::string&>();
+    if (s == "nan") return std::numeric_limits<float>::quiet_NaN();
+    if (s == "inf") return std::numeric_limits<float>::infinity();
+    if (s == "-inf") return -std::numeric_limits<float>::infinity();
+  }
+  return std::nullopt;
+}
+
+std::optional<int> IntFrom(const Json& v) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(u);
+  }
+  if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+// Parses the file's text; an empty result with a reason when it is not a prefs file.
+std::optional<std::map<std::string, Value, std::less<>>> Parse(const std::string& text, std::string* reason) {
+  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    *reason = "not valid JSON";
+    return std::nullopt;
+  }
+  if (!doc.is_object()) {
+    *reason = "not a JSON object";
+    return std::nullopt;
+  }
+  auto version = doc.find("version");
+  if (version == doc.end() || !version->is_number_integer() || *version != kVersion) {
+    *reason = "missing or unsupported \"version\"";
+    return std::nullopt;
+  }
+  auto values = doc.find("values");
+  if (values == doc.end() || !values->is_object()) {
+    *reason = "missing \"values\" object";
+    return std::nullopt;
+  }
+  std::map<std::string, Value, std::less<>> out;
+  for (auto& [key, entry] : values->items()) {
+    auto type = entry.is_object() ? entry.find("type") : entry.end();
+    auto value = entry.is_object() ? entry.find("value") : entry.end();
+    if (!entry.is_object() || type == entry.end() || value == entry.end() || !type->is_string()) {
+      *reason = "entry \"" + key + "\" is not {\"type\", \"value\"}";
+      return std::nullopt;
+    }
+    const auto& typeName = type->get_ref<const std::string&>();
+    std::optional<Value> parsed;
+    if (typeName == "int") {
+      if (auto i = IntFrom(*value)) parsed = *i;
+    } else if (typeName == "float") {
+      if (auto f = FloatFrom(*value)) parsed = *f;
+    } else if (typeName == "string") {
+      if (value->is_string()) parsed = value->get<std::string>();
+    } else {
+      *reason = "entry \"" + key + "\" has unknown type \"" + typeName + "\"";
+      return std::nullopt;
+    }
+    if (!parsed) {
+      *reason = "entry \"" + key + "\" has a value that is not a valid " + typeName;
+      return std::nullopt;
+    }
+    out.emplace(key, std::move(*parsed));
+  }
+  return out;
+}
+
+std::string Serialize(const Store& store) {
+  Json values = Json::object();
+  for (const auto& [key, value] : store.values) {
+    Json entry = Json::object();
+    if (const int* i = std::get_if<int>(&value)) {
+      entry["type"] = "int";
+      entry["value"] = *i;
+    } else if (const float* f = std::get_if<float>(&value)) {
+      entry["type"] = "float";
+      if (auto name = NonFiniteName(*f))
+        entry["value"] = *name;
+      else
+        entry["value"] = static_cast<double>(*f);
+    } else {
+      entry["type"] = "string";
+      entry["value"] = std::get<std::string>(value);
+    }
+    values[key] = std::move(entry);
+  }
+  Json doc = Json::object();
+  doc["version"] = kVersion;
+  doc["values"] = std::move(values);
+  // Keys and strings are checked on the way in (and the parser checks the file's), so this cannot throw.
+  return doc.dump(2) + "\n";
+}
+
+void Load(Store& store) {
+  store.loaded = true;
+  store.dirty = false;
+  store.values.clear();
+  store.file = fs::path(Paths::persistentDataPath()) / kFileName;
+
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(store.file, ec))) return;  // first run
+
+  std::string reason;
+  auto text = ReadFileText(store.file);
+  std::optional<std::map<std::string, Value, std::less<>>> parsed;
+  if (!text)
+    reason = "cannot be read";
+  else
+    parsed = Parse(*text, &reason);
+  if (parsed) {
+    store.values = std::move(*parsed);
+    return;
+  }
+  Log::Errorf("preferences file '{}' is damaged ({}); starting with empty preferences", store.file.string(),
+              reason);
+  // Keep the damaged file for inspection; the next Save writes a fresh one.
+  if (MoveAside(store.file)) store.dirty = true;
+}
+
+Store& Loaded() {
+  Store& store = TheStore();
+  if (!store.loaded) Load(store);
+  return store;
+}
+
+// The JSON writer refuses text that is not UTF-8; asking it up front keeps such
+// text out of the store instead of failing the whole Save later.
+bool IsValidUtf8(std::string_view text) {
+  try {
+    (void)Json(std::string(text)).dump();
+    return true;
+  } catch (const Json::type_error&) {
+    return false;
+  }
+}
+
+void Put(std::string_view key, Value value) {
+  if (!IsValidUtf8(key)) {
+    Log::Error("Prefs: a key is not valid UTF-8; the value was not stored");
+    return;
+  }
+  if (auto* text = std::get_if<std::string>(&value); text && !IsValidUtf8(*text)) {
+    Log::Errorf("Prefs: the text for key '{}' is not valid UTF-8; it was not stored", key);
+    return;
+  }
+  Store& store = Loaded();
+  auto it = store.values.find(key);
+  if (it == store.values.end()) {
+    store.values.emplace(std::string(key), std::move(value));
+  } else {
+    // Compare bit patterns for floats so that -0 vs 0 and NaN count as they are stored.
+    const float* oldF = std::get_if<float>(&it->second);
+    const float* newF = std::get_if<float>(&value);
+    bool same = oldF && newF ? std::memcmp(oldF, newF, sizeof(float)) == 0 : it->second == value;
+    if (same) return;
+    it->second = std::move(value);
+  }
+  store.dirty = true;
+}
+
+template <typename T>
+const T* Find(std::string_view key) {
+  Store& store = Loaded();
+  auto it = store.values.find(key);
+  return it == store.values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+}  // namespace
+
+void Prefs::SetInt(std::string_view key, int value) { Put(key, value); }
+void Prefs::SetFloat(std::string_view key, float value) { Put(key, value); }
+void Prefs::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+
+int Prefs::GetInt(std::string_view key, int defaultValue) {
+  const int* v = Find<int>(key);
+  return v ? *v : defaultValue;
+}
+
+float Prefs::GetFloat(std::string_view key, float defaultValue) {
+  const float* v = Find<float>(key);
+  return v ? *v : defaultValue;
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) {
+  const std::string* v = Find<std::string>(key);
+  return v ? *v : std::string(defaultValue);
+}
+
+bool Prefs::HasKey(std::string_view key) {
+  Store& store = Loaded();
+  return store.values.find(key) != store.values.end();
+}
+
+void Prefs::DeleteKey(std::string_view key) {
+  Store& store = Loaded();
+  auto it = store.values.find(key);
+  if (it == store.values.end()) return;
+  store.values.erase(it);
+  store.dirty = true;
+}
+
+void Prefs::DeleteAll() {
+  Store& store = Loaded();
+  if (store.values.empty()) return;
+  store.values.clear();
+  store.dirty = true;
+}
+
+bool Prefs::Save() {
+  Store& store = TheStore();
+  if (!store.loaded || !store.dirty) return true;
+  std::string error;
+  if (!WriteFileAtomic(store.file, Serialize(store), &error)) {
+    Log::Errorf("cannot save preferences: {}", error);
+    return false;
+  }
+  store.dirty = false;
+  return true;
+}
+
+void Prefs::Reload() {
+  Store& store = TheStore();
+  Load(store);
+}
+
+void Prefs::Reset() { TheStore() = Store{}; }
+
+}  // namespace engine
