@@ -2,8 +2,11 @@
 // The small JSON file that tells the player what to run:
 //   {"name": "...", "version": "1.0.0", "identifier": "com.example.app",
 //    "resources": "resources", "firstScene": "Launch",
-//    "screen": {"width": 1334, "height": 750}, "targetFrameRate": 60}
+//    "screen": {"width": 1334, "height": 750}, "targetFrameRate": 60,
+//    "native": { the desktop stand-in's answers, see engine/native/Bridge.h }}
 // Relative folders are taken from the description's own folder.
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 
@@ -18,6 +21,7 @@ struct AppDescription {
   int screenWidth = 1334;
   int screenHeight = 750;
   int targetFrameRate = 60;
+  nlohmann::json native;  // null when the description has none
 };
 
 // Null (with the reason in error) when the file is missing or malformed.

@@ -3,9 +3,11 @@
 // life-cycle running in the summary.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 
 namespace player {
 
@@ -32,6 +34,21 @@ class LifeCycleProbe : public engine::Component {
 
  private:
   void Note(const char* event);
+};
+
+// Asks the native part for the app's facts on its first frame and plays one
+// rewarded video, so a run shows the bridge's calls and answers in the
+// summary. With no native table every answer is the empty text.
+class DeviceFactsProbe : public engine::Component {
+ public:
+  std::string rewardKey = "sample_reward";
+  void Start() override;
+  void OnDestroy() override;
+  static void Describe(engine::Fields<DeviceFactsProbe>& f) { f.Field("rewardKey", &DeviceFactsProbe::rewardKey); }
+  static std::vector<std::string>& Notes();
+
+ private:
+  engine::HandlerId rewardId_ = 0, closeId_ = 0;
 };
 
 void RegisterPlayerTypes();

@@ -18,6 +18,8 @@
 #include "app/AppDescription.h"
 #include "app/PlayerComponents.h"
 #include "core/CoreTypes.h"
+#include "engine/native/Bridge.h"
+#include "shell/ShellTypes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
@@ -123,8 +125,12 @@ int main(int argc, char** argv) {
   engine::Application::set_targetFrameRate(app->targetFrameRate);
   engine::Screen::SetResolution(app->screenWidth, app->screenHeight);
 
-  TAMSEL::RegisterCoreTypes();
+  RegisterShellTypes();
   player::RegisterPlayerTypes();
+  if (!app->native.is_null() && !engine::native::Bridge::LoadTable(app->native)) {
+    std::cerr << "tamsel-player: the \"native\" table of " << options.app << " is not valid\n";
+    return 2;
+  }
 
   std::vector<std::string> scenesLoaded;
   engine::SceneManager::sceneLoaded().Add(
@@ -164,6 +170,8 @@ int main(int argc, char** argv) {
   }
 
   engine::Application::RunQuit();
+  // Taken before shutdown: the world reset clears the bridge's call log.
+  auto nativeCalls = engine::native::Bridge::Calls();
   engine::World::Reset();
   engine::MainThread::Drain();
 
@@ -182,6 +190,13 @@ int main(int argc, char** argv) {
     cycle += (cycle.empty() ? "" : ", ") + std::string(event) + " " + std::to_string(it->second);
   }
   if (!cycle.empty()) std::printf("  life-cycle:      %s\n", cycle.c_str());
+  for (const auto& note : player::DeviceFactsProbe::Notes()) std::printf("  native:          %s\n", note.c_str());
+  std::printf("  native calls:    %zu\n", nativeCalls.size());
+  for (const auto& call : nativeCalls) {
+    std::string cls = call.javaClass.substr(call.javaClass.rfind('.') + 1);
+    std::printf("    frame %d  %s.%s(%d%s, \"%s\")\n", call.frame, cls.c_str(), call.method.c_str(), call.action,
+                call.callbackTag ? (", " + std::to_string(*call.callbackTag)).c_str() : "", call.param.c_str());
+  }
   std::fflush(stdout);
   return 0;
 }

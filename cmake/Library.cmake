@@ -14,8 +14,12 @@ endfunction()
 function(tamsel_test name dir)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} engine_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests find the source tree (samples) and the build tree (tools) through these.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAMSEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;TAMSEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

@@ -4,8 +4,6 @@
 #include "core/SettingAsset.h"
 #include "engine/assets/ComponentFactory.h"
 
-namespace TAMSEL {
-
 void RegisterCoreTypes() {
   static bool done = false;
   if (done) return;
@@ -15,4 +13,3 @@ void RegisterCoreTypes() {
   engine::ComponentFactory::Register<Coroutine_Runner>("Coroutine_Runner");
 }
 
-}  // namespace TAMSEL

@@ -3,8 +3,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
-namespace TAMSEL {
-
 // ---------------------------------------------------------------- runner
 
 CoroutineRunner::Queue* CoroutineRunner::Find(const std::string& name) {
@@ -106,6 +104,14 @@ engine::Routine CoroutineRunner::EveryFrameDoOneAction(std::function<bool()> act
   while (action && action()) co_await engine::NextFrame();
 }
 
+engine::Routine CoroutineRunner::WWWLoader(std::string path,
+                                           std::function<void(std::shared_ptr<engine::WebRequest>)> onSucceed) {
+  auto www = engine::WebRequest::Get(path);
+  www->Send();
+  co_await engine::WaitForAsync(www);
+  if (onSucceed) onSucceed(www);
+}
+
 // ---------------------------------------------------------------- Coroutine_Runner
 
 engine::Routine Coroutine_Runner::NestedThen(engine::Routine routine, Action callback) {
@@ -160,4 +166,3 @@ void CoroutineManager::Dispose() {
   if (CoroutineRunner* h = m_Hoster.get()) engine::DestroyImmediate(h);
 }
 
-}  // namespace TAMSEL

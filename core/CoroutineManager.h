@@ -13,8 +13,7 @@
 #include "core/MonoSingleton.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
-
-namespace TAMSEL {
+#include "engine/net/WebRequest.h"
 
 using Action = std::function<void()>;
 using ActionList = std::shared_ptr<std::vector<Action>>;
@@ -38,6 +37,8 @@ class CoroutineRunner : public engine::Component {
   static engine::Routine DelayBetweenActions(Action a, float delayTime, Action b);
   static engine::Routine InfiniteDoOneAction(std::function<bool()> action, float interval);
   static engine::Routine EveryFrameDoOneAction(std::function<bool()> action);
+  // Fetches path; calls onSucceed with the request when it completes, failed or not.
+  static engine::Routine WWWLoader(std::string path, std::function<void(std::shared_ptr<engine::WebRequest>)> onSucceed);
 
   Action mInvokeAction;  // the action most recently taken from a named queue
 
@@ -95,4 +96,3 @@ class CoroutineManager : public Singleton<CoroutineManager> {
   engine::Ref<CoroutineRunner> m_Hoster;
 };
 
-}  // namespace TAMSEL

@@ -6,14 +6,13 @@
 // run; a T placed in a scene loaded later still registers itself.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-
-namespace TAMSEL {
 
 template <typename T>
 class MonoSingleton : public engine::Component {
@@ -108,7 +107,11 @@ class Singleton {
     }
     return m_instance.get();
   }
-  static void Release() { m_instance.reset(); }
+  // The released object stays alive until the world resets, so pointers
+  // handed out earlier never dangle.
+  static void Release() {
+    if (m_instance) s_released.push_back(std::move(m_instance));
+  }
 
   virtual void Init() {}
   virtual void Dispose() = 0;
@@ -116,12 +119,15 @@ class Singleton {
  private:
   static void EnsureResetHook() {
     static bool hooked = [] {
-      engine::World::hooks().reset.Add([] { m_instance.reset(); });
+      engine::World::hooks().reset.Add([] {
+        m_instance.reset();
+        s_released.clear();
+      });
       return true;
     }();
     (void)hooked;
   }
   static inline std::shared_ptr<T> m_instance;
+  static inline std::vector<std::shared_ptr<T>> s_released;
 };
 
-}  // namespace TAMSEL

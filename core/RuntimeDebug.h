@@ -2,8 +2,6 @@
 // The hidden developer switch toggled by a tap sequence over the screen's
 // eight anchors. (The anchors are used by the settings record today.)
 
-namespace TAMSEL {
-
 struct RuntimeDebug {
   // The screen anchor of one tap.
   enum class CommandPosEnum {
@@ -18,4 +16,3 @@ struct RuntimeDebug {
   };
 };
 
-}  // namespace TAMSEL

@@ -1,7 +1,5 @@
 #include "core/SettingAsset.h"
 
-namespace TAMSEL {
-
 std::string SettingAsset::GetCopyRightString() const {
   return code6 + " " + code3 + " " + code2 + "\n" + code1 + " " + code4 + " " + code5;
 }
@@ -40,4 +38,3 @@ void SettingAsset::Describe(engine::Fields<SettingAsset>& f) {
       .Field("IsLoadFromWeb", &SettingAsset::IsLoadFromWeb);
 }
 
-}  // namespace TAMSEL

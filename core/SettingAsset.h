@@ -10,8 +10,6 @@
 #include "engine/assets/Serialization.h"
 #include "engine/core/Application.h"
 
-namespace TAMSEL {
-
 struct keyValuePair {
   std::string key;
   std::string value;
@@ -59,4 +57,3 @@ class SettingAsset : public engine::ScriptableObject {
   static void Describe(engine::Fields<SettingAsset>& f);
 };
 
-}  // namespace TAMSEL

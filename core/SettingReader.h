@@ -10,8 +10,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
-namespace TAMSEL {
-
 template <typename READER_T, typename ASSET_T>
 class IScriptableObjectReader {
  public:
@@ -53,4 +51,3 @@ class SettingReader : public IScriptableObjectReader<SettingReader, SettingAsset
   std::string SubGameScriptableObjectAssetNameInResources() const override { return "SubGameSettingAsset"; }
 };
 
-}  // namespace TAMSEL

@@ -21,6 +21,7 @@ struct TypeInfo {
   std::string name;
   std::type_index type = typeid(void);
   std::function<Object*()> create;
+  // Read and written with the object's Object* as the void pointer.
   std::vector<FieldInfo> fields;
   bool isComponent = false;
 };
@@ -35,6 +36,16 @@ class ComponentFactory {
     info.type = typeid(T);
     info.create = [] { return static_cast<Object*>(new T()); };
     info.fields = DescribeFields<T>();
+    // A class with another base before Component does not start at its
+    // Component (or Object) part, so the pointer is cast through Object.
+    for (FieldInfo& f : info.fields) {
+      f.read = [read = std::move(f.read)](void* o, const Json& v, ReadContext& ctx) {
+        read(static_cast<T*>(static_cast<Object*>(o)), v, ctx);
+      };
+      f.write = [write = std::move(f.write)](const void* o, Json& v, WriteContext& ctx) {
+        write(static_cast<const T*>(static_cast<const Object*>(o)), v, ctx);
+      };
+    }
     info.isComponent = std::is_base_of_v<Component, T>;
     Add(std::move(info));
   }

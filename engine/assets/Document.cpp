@@ -26,6 +26,13 @@ std::shared_ptr<Document> Document::Parse(std::string_view text, std::string sou
 
 namespace {
 
+// An entry's "name", or the default when it is missing or not a text.
+std::string NameOf(const Json& node) {
+  if (!node.is_object()) return "";
+  auto it = node.find("name");
+  return it != node.end() && it->is_string() ? it->get<std::string>() : "GameObject";
+}
+
 // Path names: "Name" for the first sibling of that name, "Name[k]" for the others.
 std::string SegmentName(const std::string& name, std::map<std::string, int>& seen) {
   int k = seen[name]++;
@@ -36,6 +43,7 @@ void RegisterComponentPaths(const std::string& path, GameObject* go, std::unorde
                             std::unordered_map<const Object*, std::string>* reverse) {
   std::map<std::string, int> seen;
   for (auto& c : go->components()) {
+    if (!c->IsAlive()) continue;  // a copy leaves out components being destroyed
     std::string type = c->TypeName();
     if (auto* info = ComponentFactory::InfoOf(*c)) type = info->name;
     std::string key = path + ":" + SegmentName(type, seen);
@@ -56,7 +64,7 @@ void ReadTransform(const Json& j, Transform* t, ReadContext& ctx) {
     Serial<Quaternion>::Read(j["rotation"], q, ctx);
     t->set_localRotation(q);
   } else if (j.contains("euler")) {
-    Vector3 e;
+    Vector3 e = t->localEulerAngles();
     Serial<Vector3>::Read(j["euler"], e, ctx);
     t->set_localEulerAngles(e);
   }
@@ -72,7 +80,9 @@ GameObject* BuildNode(const Json& node, GameObject* parent, const std::string& p
     ctx.Error("an object entry must be a JSON object");
     return nullptr;
   }
-  std::string name = node.value("name", std::string("GameObject"));
+  std::string name = NameOf(node);
+  if (node.contains("name") && !node["name"].is_string())
+    ctx.Error("the \"name\" of \"" + path + "\" must be a text");
   GameObject* go = World::NewObject(name, parent);
   if (node.contains("active") && node["active"].is_boolean()) go->activeSelf_ = node["active"].get<bool>();
   if (node.contains("layer") && node["layer"].is_number_integer()) go->layer = node["layer"].get<int>();
@@ -90,14 +100,20 @@ GameObject* BuildNode(const Json& node, GameObject* parent, const std::string& p
         continue;
       }
       std::string type = cj["type"].get<std::string>();
-      auto component = ComponentFactory::CreateComponent(type);
+      std::unique_ptr<Component> component;
+      try {
+        component = ComponentFactory::CreateComponent(type);
+      } catch (const std::exception& e) {
+        ctx.Error("creating component \"" + type + "\" on \"" + path + "\" failed: " + e.what());
+        continue;
+      }
       if (!component) {
         ctx.Error("unknown component type \"" + type + "\" on \"" + path + "\"");
         continue;
       }
       if (cj.contains("enabled") && cj["enabled"].is_boolean()) component->enabled_ = cj["enabled"].get<bool>();
       const TypeInfo* info = ComponentFactory::Find(type);
-      ReadFields(info->fields, component.get(), cj, ctx);
+      ReadFields(info->fields, static_cast<Object*>(component.get()), cj, ctx);
       go->AddComponent(std::move(component));
     }
   }
@@ -108,7 +124,7 @@ GameObject* BuildNode(const Json& node, GameObject* parent, const std::string& p
     if (!children.is_array()) ctx.Error("\"children\" of \"" + path + "\" must be a list");
     std::map<std::string, int> seen;
     for (const Json& child : children.is_array() ? children : Json::array()) {
-      std::string childName = child.is_object() ? child.value("name", std::string("GameObject")) : "";
+      std::string childName = NameOf(child);
       BuildNode(child, go, path + "/" + SegmentName(childName, seen), ctx);
     }
   }
@@ -129,7 +145,7 @@ std::vector<GameObject*> BuildObjects(const Document& document, BuildOptions opt
   World::BeginBuild();
   std::map<std::string, int> seen;
   for (const Json& node : document.objects()) {
-    std::string name = node.is_object() ? node.value("name", std::string("GameObject")) : "";
+    std::string name = NameOf(node);
     GameObject* go = BuildNode(node, parent, SegmentName(name, seen), ctx);
     if (!go) continue;
     if (!parent && options.scene && go->scene() != options.scene) SceneManager::MoveGameObjectToScene(go, options.scene);
@@ -178,7 +194,7 @@ Json WriteNode(const GameObject* go, WriteContext& ctx) {
     Json cj;
     cj["type"] = info->name;
     cj["enabled"] = c->enabled();
-    WriteFields(info->fields, c.get(), cj, ctx);
+    WriteFields(info->fields, static_cast<const Object*>(c.get()), cj, ctx);
     comps.push_back(std::move(cj));
   }
   j["components"] = std::move(comps);

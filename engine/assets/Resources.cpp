@@ -68,7 +68,7 @@ void RegisterBuiltIns(std::map<std::type_index, DecoderEntry>& d) {
                                    }
                                    ReadContext ctx;
                                    ctx.source = source;
-                                   ReadFields(ComponentFactory::Find(type)->fields, record.get(),
+                                   ReadFields(ComponentFactory::Find(type)->fields, static_cast<Object*>(record.get()),
                                               j.contains("fields") ? j["fields"] : j, ctx);
                                    record->set_sourcePath(source);
                                    record->set_name(fs::path(source).stem().string());

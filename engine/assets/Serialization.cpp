@@ -46,7 +46,11 @@ void ReadFields(const std::vector<FieldInfo>& fields, void* object, const Json& 
     auto it = json.find(f.name);
     if (it == json.end()) continue;
     int before = ctx.errors;
-    f.read(object, *it, ctx);
+    try {
+      f.read(object, *it, ctx);
+    } catch (const std::exception& e) {
+      ctx.Error(e.what());
+    }
     if (ctx.errors != before) Log::Error("  in field \"" + f.name + "\"");
   }
 }

@@ -10,7 +10,10 @@
 // an object or component of the same document, {"$asset": "path"} for an asset.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -99,6 +102,25 @@ void WriteFields(const std::vector<FieldInfo>& fields, const void* object, Json&
 
 // ------------------------------------------------------------ value codecs
 
+namespace detail {
+// Whether a JSON number fits an integer type (a float is truncated toward zero).
+template <typename T>
+bool FitsInteger(const Json& v) {
+  using L = std::numeric_limits<T>;
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max());
+  if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    if constexpr (std::is_signed_v<T>)
+      return i >= static_cast<std::int64_t>(L::min()) && i <= static_cast<std::int64_t>(L::max());
+    else
+      return i >= 0 && static_cast<std::uint64_t>(i) <= static_cast<std::uint64_t>(L::max());
+  }
+  double d = v.get<double>();
+  double limit = std::ldexp(1.0, L::digits);
+  return std::is_signed_v<T> ? (d >= -limit && d < limit) : (d > -1.0 && d < limit);
+}
+}  // namespace detail
+
 template <typename T>
 struct Serial<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
   static void Read(const Json& v, T& out, ReadContext& ctx) {
@@ -107,6 +129,12 @@ struct Serial<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
       else if (v.is_number_integer()) out = v.get<long long>() != 0;
       else ctx.Error("expected a boolean");
     } else {
+      if constexpr (std::is_integral_v<T>) {
+        if (v.is_number() && !detail::FitsInteger<T>(v)) {
+          ctx.Error("number " + v.dump() + " is out of range");
+          return;
+        }
+      }
       if (v.is_number()) out = v.get<T>();
       else if (v.is_boolean()) out = static_cast<T>(v.get<bool>());
       else ctx.Error("expected a number");

@@ -93,7 +93,8 @@ class Component : public Object {
 // Destroys a scene object or component at the end of the frame (after an
 // optional delay in seconds); handles to it test empty at once.
 void Destroy(Object* object, float delay = 0.f);
-// Destroys at once (tests and shutdown).
+// Destroys at once (tests and shutdown): callbacks run now; called from
+// inside a callback or routine, the memory stays until the frame ends.
 void DestroyImmediate(Object* object);
 // Marks a root object to survive scene loads (moves it to the persistent scene).
 void DontDestroyOnLoad(Object* object);

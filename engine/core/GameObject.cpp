@@ -33,18 +33,18 @@ void GameObject::SetActive(bool active) {
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   if (!component) return nullptr;
   Component* raw = component.get();
-  Attach(std::move(component));
-  return raw;
+  return Attach(std::move(component)) ? raw : nullptr;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+bool GameObject::Attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   if (!IsAlive()) {
     Log::Error("AddComponent on a destroyed GameObject is ignored");
-    return;
+    return false;
   }
   components_.push_back(std::move(component));
   World::AttachComponent(this, raw);
+  return true;
 }
 
 int GameObject::DeliverMessage(const std::string& message, const std::any& arg) {

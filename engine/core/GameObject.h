@@ -49,8 +49,7 @@ class GameObject : public Object {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
-    Attach(std::move(c));
-    return raw;
+    return Attach(std::move(c)) ? raw : nullptr;
   }
   // Adds an already-built component (the component factory uses this).
   Component* AddComponent(std::unique_ptr<Component> component);
@@ -94,7 +93,8 @@ class GameObject : public Object {
 
  public:  // engine internal: only the world, the scene manager and the factory touch this
   explicit GameObject(std::string name);
-  void Attach(std::unique_ptr<Component> component);
+  // False (and the component gone) when this object is destroyed.
+  bool Attach(std::unique_ptr<Component> component);
   int DeliverMessage(const std::string& message, const std::any& arg);
 
   Transform* transform_ = nullptr;

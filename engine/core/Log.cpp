@@ -33,6 +33,8 @@ int Rank(LogType t) {
 }
 
 void Deliver(LogType type, const std::string& message, const std::string& stack) {
+  // Queued from another thread before the switch went off: still silenced.
+  if (!g_enabled.load()) return;
   Hooks().Raise(message, stack, type);
 }
 }  // namespace

@@ -27,7 +27,8 @@ struct RoutineState {
 };
 }  // namespace detail
 
-bool RoutineHandle::IsRunning() const { return state_ && state_->running; }
+// A routine whose owner is destroyed has stopped, even before the world drops it.
+bool RoutineHandle::IsRunning() const { return state_ && state_->running && state_->ownerRef; }
 
 namespace {
 
@@ -59,6 +60,7 @@ struct State {
   detail::RoutineState* currentRoutine = nullptr;
   int buildDepth = 0;
   int frameDepth = 0;
+  int callbackDepth = 0;  // inside a component callback or routine step
   int fixedSteps = 0;
   double fixedAccumulator = 0.0;
   bool frameListDirty = false;
@@ -117,7 +119,19 @@ void RemoveFromFrameList(Component* c) {
 
 World::Hooks& World::hooks() { return HooksRef(); }
 
+namespace {
+// While content code runs, DestroyImmediate keeps the memory of what it
+// destroys until the frame ends: the caller may still be inside it.
+struct CallbackScope {
+  CallbackScope() { ++S().callbackDepth; }
+  ~CallbackScope() { --S().callbackDepth; }
+  CallbackScope(const CallbackScope&) = delete;
+  CallbackScope& operator=(const CallbackScope&) = delete;
+};
+}  // namespace
+
 void World::Guard(const Component* c, const char* what, const std::function<void()>& fn) {
+  CallbackScope scope;
   try {
     fn();
   } catch (const std::exception& e) {
@@ -197,9 +211,11 @@ void WakeComponent(Component* c);
 // Brings one object's components up to date with its activeInHierarchy.
 void ApplyActive(GameObject* go, bool active) {
   auto& s = S();
-  // Index loop: Awake may add components to this object.
-  for (std::size_t i = 0; i < go->components().size(); ++i) {
-    Component* c = go->components()[i].get();
+  // Over a copy: a callback may destroy a component at once (its memory stays
+  // until the frame ends) or add one (that one wakes by itself).
+  std::vector<Component*> components;
+  for (auto& owned : go->components()) components.push_back(owned.get());
+  for (Component* c : components) {
     if (!c->TakesPartInFrame() || !c->IsAlive()) continue;
     if (active) {
       WakeComponent(c);
@@ -297,8 +313,10 @@ void MarkSubtreeDead(GameObject* go) {
 
 // Runs OnDisable and OnDestroy for a subtree, children after their parent.
 void RunDestroyCallbacks(GameObject* go) {
-  for (auto& owned : go->components()) {
-    Component* c = owned.get();
+  // Over a copy: a callback may destroy a neighbour at once.
+  std::vector<Component*> components;
+  for (auto& owned : go->components()) components.push_back(owned.get());
+  for (Component* c : components) {
     if (!c->TakesPartInFrame() || c->destroyed_) continue;
     if (c->enableCalled_) {
       c->enableCalled_ = false;
@@ -377,6 +395,24 @@ void DestroyObjectNow(GameObject* go) {
 
 void FreeZombies() {
   auto& s = S();
+  // Queued destroys of what goes now (Destroy, then DestroyImmediate of its
+  // object) must not outlive it.
+  if (!s.destroyComponents.empty() || !s.destroyObjects.empty()) {
+    auto freed = [&](const Object* o) {
+      for (auto& z : s.zombieComponents)
+        if (z.get() == o) return true;
+      for (auto& go : s.zombies) {
+        if (go.get() == o) return true;
+        for (auto& c : go->components())
+          if (c.get() == o) return true;
+      }
+      return false;
+    };
+    auto& dc = s.destroyComponents;
+    dc.erase(std::remove_if(dc.begin(), dc.end(), freed), dc.end());
+    auto& dobj = s.destroyObjects;
+    dobj.erase(std::remove_if(dobj.begin(), dobj.end(), freed), dobj.end());
+  }
   // Destructors never follow hierarchy links, so the order does not matter.
   s.zombies.clear();
   s.zombieComponents.clear();
@@ -462,7 +498,7 @@ void World::DestroyImmediate(Object* object) {
   } else {
     object->MarkDeadInternal();
   }
-  if (!InFrame()) {
+  if (!InFrame() && s.callbackDepth == 0) {
     FreeZombies();
     CompactFrameList();
   }
@@ -483,10 +519,11 @@ void FinishRoutine(detail::RoutineState* st) {
 void Resume(const std::shared_ptr<detail::RoutineState>& st) {
   auto& s = S();
   if (!st->running || st->resuming) return;
-  if (!st->handle || !Live(st->owner) || !st->ownerRef) {
+  if (!st->handle || !st->ownerRef) {
     FinishRoutine(st.get());
     return;
   }
+  CallbackScope scope;
   detail::RoutineState* previous = s.currentRoutine;
   s.currentRoutine = st.get();
   st->resuming = true;
@@ -500,7 +537,8 @@ void Resume(const std::shared_ptr<detail::RoutineState>& st) {
       try {
         std::rethrow_exception(promise.error);
       } catch (const std::exception& e) {
-        Log::Exception(std::string("Routine on ") + (Live(st->owner) ? st->owner->TypeName() : "?") + " failed: " + e.what());
+        std::string who = st->ownerRef ? st->ownerRef->TypeName() : "?";
+        Log::Exception("Routine on " + who + " failed: " + e.what());
       } catch (...) {
         Log::Exception("Routine failed with an unknown exception");
       }
@@ -518,7 +556,7 @@ void RunRoutines(RoutinePhase phase) {
   int frame = Time::frameCount();
   for (auto& st : snapshot) {
     if (!st->running || !st->handle) continue;
-    if (!Live(st->owner)) {
+    if (!st->ownerRef) {
       FinishRoutine(st.get());
       continue;
     }
@@ -531,8 +569,11 @@ void RunRoutines(RoutinePhase phase) {
     }
     bool ready = true;
     if (p.ready) {
+      // A copy: the condition may stop its own routine, which frees the promise.
+      auto condition = p.ready;
       try {
-        ready = p.ready();
+        CallbackScope scope;
+        ready = condition();
       } catch (const std::exception& e) {
         Log::Exception(std::string("Routine wait condition failed: ") + e.what());
         FinishRoutine(st.get());
@@ -670,9 +711,10 @@ void World::Step(float unscaledDelta) {
   Input::BeginFrame();
   hooks().afterInput.Raise();
 
+  // The frame's delta is already capped by maximumDeltaTime, which bounds the
+  // number of steps; the remainder carries over to the next frame.
   s.fixedAccumulator += Time::deltaTime();
-  int guard = 0;
-  while (s.fixedAccumulator >= Time::fixedDeltaTime() && guard++ < 16) {
+  while (s.fixedAccumulator >= Time::fixedDeltaTime()) {
     s.fixedAccumulator -= Time::fixedDeltaTime();
     Time::BeginFixedStep();
     ForEachFrameComponent([](Component* c) {
@@ -683,7 +725,6 @@ void World::Step(float unscaledDelta) {
     RunRoutines(RoutinePhase::FixedUpdate);
     Time::EndFixedStep();
   }
-  if (guard >= 16) s.fixedAccumulator = 0.0;
 
   RunPendingStarts();
   ForEachFrameComponent([](Component* c) {
@@ -740,10 +781,12 @@ void World::Reset() {
   }
   for (auto& st : s.routines) FinishRoutine(st.get());
   int depth = s.frameDepth;
+  int callbackDepth = s.callbackDepth;
   s.frameDepth = 0;
   FreeZombies();
   s = State{};
   s.frameDepth = depth;
+  s.callbackDepth = callbackDepth;  // a reset from inside a callback unwinds through it
   SceneManager::Reset();
   // Layers drop their state last, so nothing destroyed above can leave any behind.
   hooks().reset.Raise();

@@ -1,0 +1,173 @@
+// The Lua binding's cost against the raw C API: (a) Lua calling a bound host
+// method versus a lua_CFunction registered with lua_pushcfunction, (b) the
+// host calling a Lua function through the std::function wrapper versus
+// lua_rawgeti + lua_pcall. Both sides run alternately in each iteration;
+// the counters give nanoseconds per call and the ratio bound / raw.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/lua/Lua.h"
+
+namespace {
+
+constexpr int kCalls = 200000;
+
+class Calc : public engine::Object {
+ public:
+  double Add(double a, double b) const { return a + b; }
+  static double StaticAdd(double a, double b) { return a + b; }
+};
+
+// The same with a property: member lookups go through an __index function.
+class Meter : public Calc {
+ public:
+  double value = 0;
+};
+
+int RawAdd(lua_State* L) {
+  lua_pushnumber(L, luaL_checknumber(L, 1) + luaL_checknumber(L, 2));
+  return 1;
+}
+
+// The hand-written method form: a userdata holding Calc*, whose metatable's
+// __index table holds this function.
+int RawMethodAdd(lua_State* L) {
+  auto* calc = *static_cast<Calc**>(luaL_checkudata(L, 1, "RawCalc"));
+  lua_pushnumber(L, calc->Add(luaL_checknumber(L, 2), luaL_checknumber(L, 3)));
+  return 1;
+}
+
+void PushRawCalc(lua_State* L, Calc* calc) {
+  *static_cast<Calc**>(lua_newuserdatauv(L, sizeof(Calc*), 0)) = calc;
+  if (luaL_newmetatable(L, "RawCalc")) {
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, &RawMethodAdd);
+    lua_setfield(L, -2, "Add");
+    lua_setfield(L, -2, "__index");
+  }
+  lua_setmetatable(L, -2);
+}
+
+void RegisterOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::lua::Bind<Calc>("bench.Calc").Method("Add", &Calc::Add).StaticMethod("StaticAdd", &Calc::StaticAdd);
+  engine::lua::Bind<Meter>("bench.Meter").Method("Add", &Meter::Add).Field("value", &Meter::value);
+}
+
+const char* kScript = R"(
+function bound_static(n) local add = host.bench.Calc.StaticAdd; local s = 0; for i = 1, n do s = add(s, 1) end; return s end
+function bound_method(n) local c = calc; local s = 0; for i = 1, n do s = c:Add(s, 1) end; return s end
+function bound_hoisted(n) local c = calc; local add = c.Add; local s = 0; for i = 1, n do s = add(c, s, 1) end; return s end
+function bound_method_props(n) local c = meter; local s = 0; for i = 1, n do s = c:Add(s, 1) end; return s end
+function raw(n) local add = rawAdd; local s = 0; for i = 1, n do s = add(s, 1) end; return s end
+function raw_method(n) local c = rawCalc; local s = 0; for i = 1, n do s = c:Add(s, 1) end; return s end
+function raw_hoisted(n) local c = rawCalc; local add = c.Add; local s = 0; for i = 1, n do s = add(c, s, 1) end; return s end
+function inc(x) return x + 1 end
+)";
+
+// Thread CPU time: the comparison stays fair on a loaded machine.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double Seconds(const std::function<void()>& fn) {
+  double t0 = ThreadSeconds();
+  fn();
+  return ThreadSeconds() - t0;
+}
+
+void Report(benchmark::State& state, double bound, double raw, double calls) {
+  state.counters["bound_ns"] = bound * 1e9 / calls;
+  state.counters["raw_ns"] = raw * 1e9 / calls;
+  state.counters["ratio"] = bound / raw;
+}
+
+// (a) Lua -> host. Arg: 0 static method, 1 obj:Add(...) with the lookup in
+// the loop, 2 the method looked up once, 3 obj:Add(...) on a class that also
+// has a property. "ratio" compares with the plain
+// lua_pushcfunction function add(a, b); for 1 and 2, "ratio_method" compares
+// with the same call on a hand-written userdata (luaL_checkudata, __index table).
+void BM_LuaCallsHost(benchmark::State& state) {
+  RegisterOnce();
+  engine::Log::SetEcho(false);
+  engine::lua::State lua;
+  Calc calc;
+  Meter meter;
+  lua.SetGlobal("calc", &calc);
+  lua.SetGlobal("meter", &meter);
+  lua_pushcfunction(lua.L(), &RawAdd);
+  lua_setglobal(lua.L(), "rawAdd");
+  PushRawCalc(lua.L(), &calc);
+  lua_setglobal(lua.L(), "rawCalc");
+  if (!lua.DoString(kScript, "bench").ok()) {
+    state.SkipWithError("script failed");
+    return;
+  }
+  const int variant = static_cast<int>(state.range(0));
+  const char* names[] = {"bound_static", "bound_method", "bound_hoisted", "bound_method_props"};
+  const char* fn = names[variant];
+  const char* rawForm = variant == 2 ? "raw_hoisted" : "raw_method";
+  double bound = 0, raw = 0, rawMethod = 0, calls = 0;
+  for (auto _ : state) {
+    bound += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>(fn, kCalls)); });
+    raw += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>("raw", kCalls)); });
+    if (variant != 0) rawMethod += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>(rawForm, kCalls)); });
+    calls += kCalls;
+  }
+  Report(state, bound, raw, calls);
+  if (variant != 0) {
+    state.counters["raw_method_ns"] = rawMethod * 1e9 / calls;
+    state.counters["ratio_method"] = bound / rawMethod;
+  }
+  state.SetLabel(std::string(fn) + " vs lua_pushcfunction");
+}
+BENCHMARK(BM_LuaCallsHost)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// (b) host -> Lua: a Lua function int(int) called from C++.
+void BM_HostCallsLua(benchmark::State& state) {
+  engine::Log::SetEcho(false);
+  engine::lua::State lua;
+  if (!lua.DoString(kScript, "bench").ok()) {
+    state.SkipWithError("script failed");
+    return;
+  }
+  std::function<int(int)> wrapped = lua.Function<int(int)>("inc");
+  lua_State* L = lua.L();
+  lua_getglobal(L, "inc");
+  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  double bound = 0, raw = 0, calls = 0;
+  for (auto _ : state) {
+    bound += Seconds([&] {
+      int s = 0;
+      for (int i = 0; i < kCalls; ++i) s = wrapped(s);
+      benchmark::DoNotOptimize(s);
+    });
+    raw += Seconds([&] {
+      lua_Integer s = 0;
+      for (int i = 0; i < kCalls; ++i) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushinteger(L, s);
+        if (lua_pcall(L, 1, 1, 0) != LUA_OK) break;
+        s = lua_tointegerx(L, -1, nullptr);
+        lua_pop(L, 1);
+      }
+      benchmark::DoNotOptimize(s);
+    });
+    calls += kCalls;
+  }
+  luaL_unref(L, LUA_REGISTRYINDEX, ref);
+  Report(state, bound, raw, calls);
+  state.SetLabel("std::function wrapper vs lua_rawgeti + lua_pcall");
+}
+BENCHMARK(BM_HostCallsLua)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+// A camera: where the scene is seen from and how it maps to the screen.
+// It looks along its object's +z with +y up. Screen points are in pixels
+// with the origin at the bottom-left of the screen and z the distance in
+// front of the camera in world units; viewport points are the same over the
+// camera's normalised rectangle (0..1).
+#include <vector>
+
+#include "engine/assets/Serialization.h"
+#include "engine/core/Component.h"
+#include "engine/math/Math.h"
+#include "engine/physics/Ray.h"
+
+namespace engine {
+
+class Camera : public Component {
+ public:
+  Camera();
+  ~Camera() override;
+
+  float fieldOfView = 60.f;  // vertical, degrees
+  bool orthographic = false;
+  float orthographicSize = 5.f;  // half the view height in world units
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000.f;
+  float depth = 0.f;
+  int cullingMask = ~0;
+  // Normalised part of the screen the camera draws into.
+  Rect rect = Rect(0.f, 0.f, 1.f, 1.f);
+
+  // rect in screen pixels.
+  Rect pixelRect() const;
+  int pixelWidth() const;
+  int pixelHeight() const;
+  // Width over height of pixelRect unless set; ResetAspect goes back to that.
+  float aspect() const;
+  void set_aspect(float aspect);
+  void ResetAspect() { aspectSet_ = false; }
+
+  // World to camera space (camera space looks down -z, as the projection expects).
+  Matrix4x4 worldToCameraMatrix() const;
+  Matrix4x4 cameraToWorldMatrix() const { return worldToCameraMatrix().inverse(); }
+  Matrix4x4 projectionMatrix() const;
+
+  Vector3 WorldToViewportPoint(const Vector3& position) const;
+  Vector3 WorldToScreenPoint(const Vector3& position) const;
+  Vector3 ViewportToWorldPoint(const Vector3& position) const;
+  Vector3 ScreenToWorldPoint(const Vector3& position) const;
+  Vector3 ScreenToViewportPoint(const Vector3& position) const;
+  Vector3 ViewportToScreenPoint(const Vector3& position) const;
+  // Rays start on the near plane; z of the point is ignored.
+  Ray ViewportPointToRay(const Vector3& position) const;
+  Ray ScreenPointToRay(const Vector3& position) const;
+
+  // The first enabled camera (in creation order) on an active object tagged
+  // "MainCamera"; null when there is none.
+  static Camera* main();
+  // Enabled cameras on active objects, in creation order.
+  static std::vector<Camera*> allCameras();
+
+  static void Describe(Fields<Camera>& f) {
+    f.Field("fieldOfView", &Camera::fieldOfView)
+        .Field("orthographic", &Camera::orthographic)
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Field("depth", &Camera::depth)
+        .Field("cullingMask", &Camera::cullingMask)
+        .Field("rect", &Camera::rect);
+  }
+
+ private:
+  float aspect_ = 1.f;
+  bool aspectSet_ = false;
+};
+
+}  // namespace engine

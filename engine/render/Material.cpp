@@ -1,0 +1,43 @@
+#include "engine/render/Material.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+template <typename Map>
+auto Lookup(const Map& map, const std::string& name) -> typename Map::mapped_type {
+  auto it = map.find(name);
+  return it != map.end() ? it->second : typename Map::mapped_type{};
+}
+
+}  // namespace
+
+Material::Material(const Material& source)
+    : Asset(),
+      shader_(source.shader_),
+      floats_(source.floats_),
+      colors_(source.colors_),
+      vectors_(source.vectors_),
+      textures_(source.textures_) {
+  set_name(source.name());
+}
+
+bool Material::HasProperty(const std::string& name) const {
+  return floats_.count(name) || colors_.count(name) || vectors_.count(name) || textures_.count(name);
+}
+
+float Material::GetFloat(const std::string& name) const { return Lookup(floats_, name); }
+
+int Material::GetInt(const std::string& name) const {
+  float f = GetFloat(name);
+  return std::isfinite(f) ? static_cast<int>(Mathf::Clamp(f, -2147483520.f, 2147483520.f)) : 0;
+}
+
+Color Material::GetColor(const std::string& name) const { return Lookup(colors_, name); }
+
+Vector4 Material::GetVector(const std::string& name) const { return Lookup(vectors_, name); }
+
+std::shared_ptr<Asset> Material::GetTexture(const std::string& name) const { return Lookup(textures_, name); }
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// A material: the name of the shader that draws it and its properties by
+// name. Textures are held as assets; the texture classes join the render
+// layer with the painting work. Reading a property that was never set gives
+// the zero value of its kind.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/assets/Asset.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+
+class Material : public Asset {
+ public:
+  Material() = default;
+  explicit Material(std::string shader) : shader_(std::move(shader)) {}
+  // A copy of another material (shader and every property), as a new asset.
+  explicit Material(const Material& source);
+  Material& operator=(const Material&) = delete;
+
+  const std::string& shader() const { return shader_; }
+  void set_shader(std::string shader) { shader_ = std::move(shader); }
+
+  bool HasProperty(const std::string& name) const;
+
+  float GetFloat(const std::string& name) const;
+  void SetFloat(const std::string& name, float value) { floats_[name] = value; }
+  // Integers are kept as floats, as shaders see them.
+  int GetInt(const std::string& name) const;
+  void SetInt(const std::string& name, int value) { floats_[name] = static_cast<float>(value); }
+  Color GetColor(const std::string& name) const;
+  void SetColor(const std::string& name, const Color& value) { colors_[name] = value; }
+  Vector4 GetVector(const std::string& name) const;
+  void SetVector(const std::string& name, const Vector4& value) { vectors_[name] = value; }
+  std::shared_ptr<Asset> GetTexture(const std::string& name) const;
+  void SetTexture(const std::string& name, std::shared_ptr<Asset> texture) { textures_[name] = std::move(texture); }
+
+  // The usual names: "_Color" and "_MainTex".
+  Color color() const { return GetColor("_Color"); }
+  void set_color(const Color& c) { SetColor("_Color", c); }
+  std::shared_ptr<Asset> mainTexture() const { return GetTexture("_MainTex"); }
+  void set_mainTexture(std::shared_ptr<Asset> t) { SetTexture("_MainTex", std::move(t)); }
+
+ private:
+  std::string shader_;
+  std::map<std::string, float> floats_;
+  std::map<std::string, Color> colors_;
+  std::map<std::string, Vector4> vectors_;
+  std::map<std::string, std::shared_ptr<Asset>> textures_;
+};
+
+}  // namespace engine

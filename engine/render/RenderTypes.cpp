@@ -1,0 +1,20 @@
+#include "engine/render/RenderTypes.h"
+
+#include "engine/assets/ComponentFactory.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+void RegisterRenderTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ComponentFactory::Register<Camera>("Camera");
+  ComponentFactory::Register<MeshFilter>("MeshFilter");
+  ComponentFactory::Register<MeshRenderer>("MeshRenderer");
+  ComponentFactory::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+}
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#pragma once
+// ZNUtils: the static bridge to the phone's native part and the shell's local
+// utilities, as one class for callers and scripts. Its members come from
+// three groups: the native calls and operations, the native messages and
+// events, and the local scene, file and math utilities.
+#include "shell/ZNLocalUtils.h"
+#include "shell/ZNNativeMessages.h"
+
+class ZNUtils : public ZNNativeMessages, public ZNLocalUtils {
+ public:
+  // One plain object for callers that want an instance; it has no state.
+  static ZNUtils& SharedInstance() {
+    static ZNUtils instance;
+    return instance;
+  }
+};
