@@ -86,8 +86,13 @@ void UnloadNow(Scene* scene) {
     owned = std::move(*it);
     s.scenes.erase(it);
   }
-  if (s.active == scene) s.active = s.scenes.empty() ? nullptr : s.scenes.front().get();
   UnloadedEvent().Raise(scene);
+  if (s.active == scene) {
+    // Another loaded scene becomes active; with none left the next one loaded will.
+    Scene* next = s.scenes.empty() ? nullptr : s.scenes.front().get();
+    if (next) SetActive(next);
+    else s.active = nullptr;
+  }
   if (owned) {
     owned->MarkDeadInternal();
     s.retired.push_back(std::move(owned));

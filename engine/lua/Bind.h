@@ -657,7 +657,7 @@ class Binder {
       f->name = std::string(name);
       for (auto& existing : d_->fields)
         if (existing->name == name) {
-          existing = std::move(f);
+          detail::Registry::Get().Retire(std::exchange(existing, std::move(f)));
           Changed();
           return *this;
         }
@@ -735,7 +735,8 @@ class Binder {
     m->owner = d_;
     for (auto& existing : d_->members)
       if (existing->name == name && existing->IsStatic() == m->IsStatic()) {
-        existing = std::move(m);
+        // A second description of the same member replaces the first.
+        detail::Registry::Get().Retire(std::exchange(existing, std::unique_ptr<detail::Member>(std::move(m))));
         Changed();
         return;
       }

@@ -83,12 +83,15 @@ void LogCallbackFailure(std::string_view what);
 template <typename T>
 using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
 
+// Results handed back after the Lua stack is reset must own their data.
+template <typename T>
+constexpr bool kOwnsValue = !std::is_same_v<T, std::string_view> && !std::is_same_v<T, const char*>;
+
 template <typename R, typename... V>
 R CallFunction(const RefHandle& h, const V&... args) {
   static_assert(std::is_void_v<R> || (!std::is_reference_v<R> && std::is_default_constructible_v<R>),
                 "a Lua callback returns void or a default-constructible value");
-  static_assert(!std::is_same_v<R, std::string_view> && !std::is_same_v<R, const char*>,
-                "a Lua callback cannot return a view into a Lua string");
+  static_assert(kOwnsValue<R>, "a Lua callback cannot return a view into a Lua string");
   if (!h.Usable("Lua callback")) return R();
   Core& core = h.core();
   lua_State* L = core.L;
@@ -271,6 +274,10 @@ struct Convert<const char*> {
   static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TSTRING || lua_isnoneornil(L, idx); }
   static std::string Name() { return "string"; }
 };
+
+// String literals decay to char*.
+template <>
+struct Convert<char*> : Convert<const char*> {};
 
 // Byte arrays are Lua strings.
 template <>
@@ -535,7 +542,7 @@ struct Convert {
 // Convenience for hand-written code.
 template <typename T>
 void Push(lua_State* L, const T& value) {
-  Convert<detail::Plain<T>>::Push(L, value);
+  Convert<std::decay_t<T>>::Push(L, value);
 }
 template <typename T>
 T Get(lua_State* L, int idx) {
@@ -553,7 +560,7 @@ bool Table::Set(std::string_view key, const T& value) const {
   lua_rawgeti(L, LUA_REGISTRYINDEX, handle_->ref());
   lua_pushlstring(L, key.data(), key.size());
   try {
-    Convert<detail::Plain<T>>::Push(L, value);
+    Convert<std::decay_t<T>>::Push(L, value);
   } catch (const std::exception& e) {
     lua_settop(L, top);
     Log::Error(std::string("Lua table: ") + e.what());
@@ -566,6 +573,7 @@ bool Table::Set(std::string_view key, const T& value) const {
 
 template <typename T>
 std::optional<T> Table::Get(std::string_view key) const {
+  static_assert(detail::kOwnsValue<T>, "a view into a Lua string would outlive the call");
   if (!handle_ || !handle_->Usable("Lua table")) return std::nullopt;
   lua_State* L = handle_->core().L;
   const int top = lua_gettop(L);

@@ -208,6 +208,8 @@ bool Registry::Reset() {
   classes_.clear();
   enums_.clear();
   dispatches_.clear();
+  retiredMembers_.clear();
+  retiredFields_.clear();
   dirty_ = false;
   return true;
 }

@@ -159,6 +159,9 @@ class Registry {
                           bool isRecord);
   EnumDesc* DeclareEnum(const std::type_info& type, std::string_view name);
   void MarkDirty() { dirty_ = true; }
+  // Keeps a replaced member alive: open States may still point at it.
+  void Retire(std::unique_ptr<Member> m) { retiredMembers_.push_back(std::move(m)); }
+  void Retire(std::unique_ptr<RecordField> f) { retiredFields_.push_back(std::move(f)); }
 
   // Resolves bases and flattens inherited members (when something changed).
   void Finalize();
@@ -180,6 +183,8 @@ class Registry {
   std::vector<ClassDesc**> slots_;
   // Dispatch objects stay for the process (open States point at them).
   std::vector<std::unique_ptr<Dispatch>> dispatches_;
+  std::vector<std::unique_ptr<Member>> retiredMembers_;
+  std::vector<std::unique_ptr<RecordField>> retiredFields_;
   bool dirty_ = false;
 };
 

@@ -84,17 +84,19 @@ void ThrowRange(lua_State* L, int idx, std::string_view type) {
 // ---- host objects -------------------------------------------------------------
 
 void PushObject(lua_State* L, const ClassDesc* cls, void* ptr, Object* obj, std::shared_ptr<void> keep) {
+  StateImpl& s = *ImplOf(L);
+  auto installed = [&](const ClassDesc* c) {
+    return !c->isRecord && c->index < s.classMeta.size() && s.classMeta[c->index] != LUA_NOREF;
+  };
   if (obj && cls->hasDerived) {
     // Lua sees the most derived bound class, whatever the static type was.
     const ClassDesc* dyn = Registry::Get().FindClass(typeid(*obj));
-    if (dyn && dyn != cls && IsA(dyn, cls)) {
+    if (dyn && dyn != cls && IsA(dyn, cls) && installed(dyn)) {
       cls = dyn;
       ptr = dynamic_cast<void*>(obj);
     }
   }
-  StateImpl& s = *ImplOf(L);
-  if (cls->isRecord || cls->index >= s.classMeta.size() || s.classMeta[cls->index] == LUA_NOREF)
-    throw ConversionError(cls->luaName + " was bound after this Lua state was created");
+  if (!installed(cls)) throw ConversionError(cls->luaName + " was bound after this Lua state was created");
   EnsureStack(L, 4);
   const void* key = obj ? static_cast<const void*>(obj->life().get()) : ptr;
   lua_rawgeti(L, LUA_REGISTRYINDEX, s.cacheRef);
@@ -662,6 +664,8 @@ void InstallClass(lua_State* L, StateImpl& s, const ClassDesc* c, int host) {
     lua_setfield(L, -2, "__tostring");
     lua_pushstring(L, c->luaName.c_str());
     lua_setfield(L, -2, "__name");
+    lua_pushboolean(L, 0);  // getmetatable(obj) is false: scripts cannot rewire or finalize host objects
+    lua_setfield(L, -2, "__metatable");
     s.classMeta[c->index] = luaL_ref(L, LUA_REGISTRYINDEX);
   }
 
@@ -768,6 +772,8 @@ void InstallBindings(lua_State* L, StateImpl& s) {
   lua_setfield(L, -2, "__tostring");
   lua_pushliteral(L, "host.Event");
   lua_setfield(L, -2, "__name");
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
   s.proxyMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
   lua_newtable(L);

@@ -139,6 +139,7 @@ int CallPathFunction(lua_State* L);
 template <typename R>
 Result<R> State::Eval(std::string_view text, std::string_view chunkName, const Table* env) {
   static_assert(!std::is_void_v<R>, "use DoString");
+  static_assert(detail::kOwnsValue<R>, "a view into a Lua string would outlive the call");
   if (!IsOpen()) return Closed();
   auto keep = core_;
   lua_State* L = core_->L;
@@ -164,7 +165,7 @@ void State::SetGlobal(std::string_view name, const T& value) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
   lua_pushlstring(L, name.data(), name.size());
   try {
-    Convert<detail::Plain<T>>::Push(L, value);
+    Convert<std::decay_t<T>>::Push(L, value);
   } catch (const std::exception& e) {
     lua_settop(L, top);
     Log::Error("Lua SetGlobal " + std::string(name) + ": " + e.what());
@@ -176,6 +177,7 @@ void State::SetGlobal(std::string_view name, const T& value) {
 
 template <typename T>
 Result<T> State::Get(std::string_view path) {
+  static_assert(detail::kOwnsValue<T>, "a view into a Lua string would outlive the call");
   if (!IsOpen()) return Closed();
   auto keep = core_;
   lua_State* L = core_->L;
@@ -194,6 +196,7 @@ Result<T> State::Get(std::string_view path) {
 
 template <typename R, typename... A>
 Result<R> State::Call(std::string_view path, const A&... args) {
+  static_assert(std::is_void_v<R> || detail::kOwnsValue<R>, "a view into a Lua string would outlive the call");
   if (!IsOpen()) return Closed();
   auto keep = core_;
   lua_State* L = core_->L;
@@ -203,7 +206,7 @@ Result<R> State::Call(std::string_view path, const A&... args) {
   lua_pushcfunction(L, &detail::CallPathFunction);
   lua_pushlstring(L, path.data(), path.size());
   try {
-    (Convert<detail::Plain<A>>::Push(L, args), ...);
+    (Convert<std::decay_t<A>>::Push(L, args), ...);
   } catch (const std::exception& e) {
     lua_settop(L, top);
     return Fail(path, std::string("argument: ") + e.what());

@@ -102,10 +102,11 @@ void PhysicsWorld::Update(Collider* c) {
   }
   ColliderBody& b = *c->body_;
   const ShapeKey key = KeyOf(c, scale);
-  if (!b.shape || !(key == b.key)) {
+  if (!b.shapeBuilt || !(key == b.key)) {
     Leave(c);  // a new shape re-enters the broadphase
     BuildShape(c, b, key);
     b.key = key;
+    b.shapeBuilt = true;
   }
   if (!b.shape) {
     Leave(c);

@@ -49,6 +49,7 @@ struct ColliderBody {
   std::unique_ptr<btCollisionShape> shape;
   btCollisionObject object;
   ShapeKey key;
+  bool shapeBuilt = false;  // key is what the shape (maybe none) was last built from
   bool inWorld = false;
   // The world frame at the last update, for the exact hit tests.
   Matrix4x4 localToWorld;

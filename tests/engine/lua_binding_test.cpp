@@ -22,6 +22,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/MainThread.h"
 #include "engine/lua/Lua.h"
+#include "engine/math/Vector3.h"
 #include "engine/testing/WorldTest.h"
 
 using engine::lua::Out;
@@ -185,6 +186,14 @@ void RegisterTestBindings() {
       .Method("Length2", &Point::Length2)
       .Method("Scale", &Point::Scale)
       .StaticMethod("New", [](float x, float y) { return Point{x, y, ""}; });
+  lua::Record<engine::Vector3>("engine.Vector3")
+      .Field("x", &engine::Vector3::x)
+      .Field("y", &engine::Vector3::y)
+      .Field("z", &engine::Vector3::z)
+      .Method("Normalize", [](engine::Vector3& v) { v.Normalize(); })
+      .Method("Magnitude", &engine::Vector3::magnitude)
+      .StaticMethod("Cross", &engine::Vector3::Cross)
+      .StaticMethod("Dot", &engine::Vector3::Dot);
   lua::Bind<Palette>("test.Palette")
       .Method("Count", &Palette::Count)
       .Field("colors", &Palette::colors)
@@ -367,13 +376,15 @@ TEST_F(LuaBinding, GlobalsAndCallsByPath) {
       "function M:count(k) return self.n * k end\n"
       "function Top() return 'top' end");
   state->SetGlobal("answer", 42);
+  state->SetGlobal("greeting", "hi");
+  EXPECT_EQ(state->Get<std::string>("greeting").value(), "hi");
   EXPECT_EQ(state->Get<int>("answer").value(), 42);
   EXPECT_EQ(state->Get<int>("M.n").value(), 3);
   EXPECT_FALSE(state->Get<int>("M.none").ok());
   EXPECT_FALSE(state->Get<std::optional<int>>("Nope.deeper").value().has_value());
 
   EXPECT_EQ(state->Call<int>("M.add", 2, 5).value(), 7);
-  EXPECT_EQ(state->Call<std::string>("M.inner.hello", std::string("Ann")).value(), "hi Ann");
+  EXPECT_EQ(state->Call<std::string>("M.inner.hello", "Ann").value(), "hi Ann");
   EXPECT_EQ(state->Call<int>("M:count", 4).value(), 12);
   EXPECT_EQ(state->Call<std::string>("Top").value(), "top");
   EXPECT_TRUE(state->Call("Top").ok());
@@ -498,6 +509,7 @@ TEST_F(LuaBinding, SameObjectGivesEqualUserdata) {
   state->SetGlobal("other", NewBrush("Two"));
   EXPECT_TRUE(Eval<bool>("return a ~= other"));
   EXPECT_TRUE(Eval<bool>("local t = {[a] = 1}; return t[b] == 1"));
+  EXPECT_TRUE(Eval<bool>("return getmetatable(a) == false and not pcall(setmetatable, a, {})"));
 }
 
 TEST_F(LuaBinding, EventsAddAndRemove) {
@@ -590,6 +602,12 @@ TEST_F(LuaBinding, RecordsAreTablesByFieldName) {
   EXPECT_NE(err.find("bad argument #2 (field 'x': number expected, got string)"), std::string::npos) << err;
   err = Fails("b:Move(3, 1)");
   EXPECT_NE(err.find("table (host.test.Point) expected, got number"), std::string::npos) << err;
+
+  // The engine's own math type.
+  EXPECT_TRUE(Eval<bool>("local c = host.engine.Vector3.Cross({x = 1}, {y = 1}); return c.x == 0 and c.z == 1"));
+  EXPECT_EQ(Eval<double>("return host.engine.Vector3.Dot({1, 2, 3}, {4, 5, 6})"), 32.0);
+  EXPECT_TRUE(Eval<bool>("local v = host.engine.Vector3.Cross({x = 2}, {y = 2}); v:Normalize(); return v.z == 1"));
+  EXPECT_EQ(Eval<double>("return host.engine.Vector3.Magnitude({3, 4, 0})"), 5.0);
 }
 
 TEST_F(LuaBinding, ListsMapsAndBytes) {

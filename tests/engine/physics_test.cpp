@@ -264,6 +264,17 @@ TEST_F(Physics, MeshesWithBadTrianglesAreRefused) {
   quadCollider->set_sharedMesh(std::make_shared<Mesh>());
   EXPECT_FALSE(engine::Physics::Raycast(Ray({-4.5f, 1.5f, 0}, {0, 0, 1}), nullptr));
   EXPECT_EQ(engine::Physics::ColliderCountInWorld(), 2);
+
+  // Vertices taken away under the triangles: refused once, not at every query.
+  auto shrunk = QuadMesh();
+  shrunk->set_vertices({{0, 0, 0}, {0, 1, 0}});
+  quadCollider->set_sharedMesh(shrunk);
+  log.Clear();
+  EXPECT_FALSE(engine::Physics::Raycast(Ray({-4.5f, 1.5f, 0}, {0, 0, 1}), nullptr));
+  EXPECT_FALSE(engine::Physics::Raycast(Ray({-4.5f, 1.5f, 0}, {0, 0, 1}), nullptr));
+  EXPECT_EQ(log.Count(LogType::Error), 1);
+  shrunk->set_vertices({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+  EXPECT_TRUE(engine::Physics::Raycast(Ray({-4.5f, 1.5f, 0}, {0, 0, 1}), nullptr));
 }
 
 TEST_F(Physics, LayerNamesHaveDefaultsAndCanBeChangedUntilReset) {

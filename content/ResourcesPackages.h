@@ -1,0 +1,34 @@
+#pragma once
+// "ResourcesPackage.cfg": a pack's assets grouped into named packages.
+#include <string>
+#include <vector>
+
+#include "engine/assets/OrderedMap.h"
+#include "engine/assets/Serialization.h"
+
+class ResourcesPackagesData {
+ public:
+  struct Package {
+    std::string Name;
+    std::vector<std::string> AssetList;  // asset paths
+
+    static void Describe(engine::Fields<Package>& f);
+  };
+
+  engine::OrderedMap<std::string, Package> Packages;
+
+  static void Describe(engine::Fields<ResourcesPackagesData>& f);
+};
+
+class ResourcesPackages {
+ public:
+  ResourcesPackagesData Data;
+
+  // False when the file is missing or is not such a record (a damaged one is
+  // moved aside); Data then stays as it was.
+  bool Load(const std::string& file);
+  bool Save(const std::string& file) const;
+  // Null when there is no such package.
+  ResourcesPackagesData::Package* Find(const std::string& packageName);
+  const ResourcesPackagesData::Package* Find(const std::string& packageName) const;
+};
