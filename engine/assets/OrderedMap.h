@@ -9,10 +9,12 @@
 // order. Plain std::map<std::string, V> is serialised the same way (in key order).
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <list>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "engine/assets/Serialization.h"

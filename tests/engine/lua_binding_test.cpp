@@ -32,6 +32,7 @@ using engine::testing::LogCapture;
 namespace {
 
 enum class Mood { Calm = 0, Happy = 2, Angry = 5 };
+enum class Tip { Round = 1, Flat = 2 };
 
 struct Point {
   float x = 0;
@@ -179,6 +180,7 @@ void RegisterTestBindings() {
       });
   lua::Bind<FancyBrush>("test.FancyBrush").Base<Brush>().Method("Sparkle", &FancyBrush::Sparkle);
   lua::Enum<Mood>("test.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Angry", Mood::Angry);
+  lua::Enum<Tip>("test.Brush.Tip").Value("Round", Tip::Round).Value("Flat", Tip::Flat);  // inside a class table
   lua::Record<Point>("test.Point")
       .Field("x", &Point::x)
       .Field("y", &Point::y)
@@ -203,7 +205,7 @@ void RegisterTestBindings() {
         static Palette p;
         return &p;
       });
-  lua::Bind<Settings>("test.Settings")
+  lua::Bind<Settings>("Settings")  // a class in no namespace: host.Settings
       .LongLived()
       .Field("volume", &Settings::volume)
       .StaticMethod("Instance", [] { return &Settings::Instance(); });
@@ -577,6 +579,7 @@ TEST_F(LuaBinding, EnumsAreIntegerTables) {
   EXPECT_EQ(b->mood, Mood::Happy);
   EXPECT_EQ(Eval<int>("return b.mood"), 2);
   EXPECT_EQ(Eval<std::string>("return host.test.Brush.MoodName(host.test.Mood.Calm)"), "calm");
+  EXPECT_EQ(Eval<int>("return host.test.Brush.Tip.Flat + host.test.Brush.Add(b, 0, 0)"), 2);
 }
 
 TEST_F(LuaBinding, OutValuesComeAfterTheResult) {
@@ -643,9 +646,9 @@ TEST_F(LuaBinding, ValuesSharedAndLongLivedClasses) {
   EXPECT_EQ(Eval<int>("local p = host.test.Palette.Shared(); return p:Count() + #p.colors"), 4);
   std::string err = Fails("host.test.Palette.Borrow()");
   EXPECT_NE(err.find("not an engine::Object"), std::string::npos) << err;
-  Run("host.test.Settings.Instance().volume = 3");
+  Run("host.Settings.Instance().volume = 3");
   EXPECT_EQ(Settings::Instance().volume, 3);
-  EXPECT_TRUE(Eval<bool>("return rawequal(host.test.Settings.Instance(), host.test.Settings.Instance())"));
+  EXPECT_TRUE(Eval<bool>("return rawequal(host.Settings.Instance(), host.Settings.Instance())"));
   Settings::Instance().volume = 7;
 
   // A shared asset stays while Lua holds it and goes when Lua lets go.

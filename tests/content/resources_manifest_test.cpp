@@ -1,0 +1,263 @@
+// "ResourcesManifest.cfg" and "ResourcesPackage.cfg": read from real files,
+// indexed, queried and saved back in the same form.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "content/ResourcesManifest.h"
+#include "content/ResourcesPackages.h"
+#include "content_test_support.h"
+
+using namespace content_test;
+using engine::testing::LogCapture;
+
+namespace {
+
+// Bundle keys out of alphabetical order, so file order is visible.
+const char* kManifest = R"({
+  "Version": 4294967295,
+  "AssetBundles": {
+    "paint/zoo.bundle": {"AssetBundleName": "paint/zoo.bundle", "Assets": ["assets/paint/shared.png", "assets/paint/zoo.png", "assets/paint/zoo.png"],
+                         "Scenes": ["Assets/Paint/Scenes/Zoo.scene"], "Size": 9007199254740993, "LoadOrder": 2,
+                         "IsGeneral": true, "CompressSize": 4000000000, "IsCompress": true, "Crc": 4294967295},
+    "paint/art.bundle": {"AssetBundleName": "paint/art.bundle", "Assets": ["assets/paint/shared.png"],
+                         "Scenes": ["Assets/Paint/Scenes/Zoo.scene", "Assets/Paint/Scenes/Art.scene"], "Size": 10,
+                         "LoadOrder": 2, "IsGeneral": false, "CompressSize": 8, "IsCompress": false, "Crc": 17},
+    "paint/base.bundle": {"AssetBundleName": "paint/base.bundle", "Assets": [], "Scenes": [], "Size": 1,
+                          "LoadOrder": 0, "IsGeneral": true, "CompressSize": 0, "IsCompress": false, "Crc": 0}
+  },
+  "Scenes": {
+    "Paint_Zoo": {"SceneLevelName": "Paint_Zoo", "ScenePath": "Assets/Paint/Scenes/Zoo.scene", "SceneConfigPath": "Assets/Paint/Scenes/ZooConfig.txt"},
+    "Paint_Art": {"SceneLevelName": "Paint_Art", "ScenePath": "Assets/Paint/Scenes/Art.scene", "SceneConfigPath": ""}
+  }
+})";
+
+class ResourcesManifestTest : public ContentTest {
+ protected:
+  std::shared_ptr<ResourcesManifest> Sample() {
+    Write(temp / "paint" / "ResourcesManifest.cfg", kManifest);
+    return ResourcesManifest::Load((temp / "paint" / "ResourcesManifest.cfg").string());
+  }
+};
+
+TEST_F(ResourcesManifestTest, PackToolManifestLoadsAndSavesBackToTheSameText) {
+  auto built = BuildPack(kPackDescription, kPackSources, temp / "out");
+  const fs::path file = temp / "out" / "mainapp" / "ResourcesManifest.cfg";
+  auto manifest = ResourcesManifest::Load(file.string());
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->RawData->Version, 7u);
+  ASSERT_EQ(manifest->RawData->AssetBundles.size(), built.bundles.size());
+  for (const auto& bundle : built.bundles) {
+    SCOPED_TRACE(bundle.name);
+    auto* record = manifest->Find(bundle.name);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->AssetBundleName, bundle.name);
+    EXPECT_EQ(record->Assets, bundle.assets);
+    EXPECT_EQ(record->Size, static_cast<std::int64_t>(bundle.bytes.size()));
+    EXPECT_EQ(manifest->GetAssetBundleCrc(bundle.name), bundle.crc);
+  }
+  EXPECT_TRUE(manifest->Find("mainapp/lua.bundle")->IsCompress);
+  EXPECT_EQ(manifest->GetAssetBundleNameBySceneLevelName("MainApp_Menu"), "mainapp/scenes.bundle");
+  EXPECT_EQ(manifest->GetAllAssetBundleName("assets/mainapp/lua/gamemain.lua.txt"),
+            std::vector<std::string>{"mainapp/lua.bundle"});
+
+  ASSERT_TRUE(manifest->Save((temp / "saved" / "ResourcesManifest.cfg").string()));
+  EXPECT_EQ(Read(temp / "saved" / "ResourcesManifest.cfg"), Read(file));
+}
+
+TEST_F(ResourcesManifestTest, WriteReadWriteKeepsTheTextAndEveryNumberExactly) {
+  auto manifest = Sample();
+  ASSERT_TRUE(manifest);
+  const std::string first = (temp / "a.cfg").string(), second = (temp / "b.cfg").string();
+  ASSERT_TRUE(manifest->Save(first));
+  auto back = ResourcesManifest::Load(first);
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->Save(second));
+  EXPECT_EQ(Read(first), Read(second));
+
+  const auto* zoo = back->Find("paint/zoo.bundle");
+  ASSERT_TRUE(zoo);
+  EXPECT_EQ(back->RawData->Version, 4294967295u);
+  EXPECT_EQ(zoo->Size, 9007199254740993);  // beyond a double's exact range
+  EXPECT_EQ(zoo->CompressSize, 4000000000);
+  EXPECT_EQ(zoo->Crc, 4294967295u);
+  // Members in the documented order.
+  const std::string text = Read(first);
+  const std::vector<std::string> order = {"\"AssetBundleName\"", "\"Assets\"", "\"Scenes\"", "\"Size\"",
+                                          "\"LoadOrder\"", "\"IsGeneral\"", "\"CompressSize\"", "\"IsCompress\"",
+                                          "\"Crc\""};
+  std::size_t at = text.find("\"paint/zoo.bundle\": {");
+  for (const std::string& member : order) {
+    std::size_t next = text.find(member, at);
+    EXPECT_GT(next, at) << member;
+    at = next;
+  }
+  EXPECT_LT(text.find("\"Version\""), text.find("\"AssetBundles\""));
+  EXPECT_LT(text.find("\"AssetBundles\""), text.find("\"Paint_Zoo\""));
+  EXPECT_LT(text.find("\"paint/zoo.bundle\""), text.find("\"paint/art.bundle\""));
+}
+
+TEST_F(ResourcesManifestTest, IndexListsBundlesInFileOrderAndScenesByTheFirstBundle) {
+  auto manifest = Sample();
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->GetAllAssetBundleName("assets/paint/shared.png"),
+            (std::vector<std::string>{"paint/zoo.bundle", "paint/art.bundle"}));
+  // Listed twice by one bundle, appended twice.
+  EXPECT_EQ(manifest->GetAllAssetBundleName("assets/paint/zoo.png"),
+            (std::vector<std::string>{"paint/zoo.bundle", "paint/zoo.bundle"}));
+  EXPECT_EQ(manifest->GetAssetBundleNameByScene("Assets/Paint/Scenes/Zoo.scene"), "paint/zoo.bundle");
+  EXPECT_EQ(manifest->GetAssetBundleNameByScene("Assets/Paint/Scenes/Art.scene"), "paint/art.bundle");
+  EXPECT_EQ(manifest->GetAssetBundleNameBySceneLevelName("Paint_Art"), "paint/art.bundle");
+
+  // The caller gets a copy.
+  auto names = manifest->GetAllAssetBundleName("assets/paint/shared.png");
+  names.clear();
+  EXPECT_EQ(manifest->GetAllAssetBundleName("assets/paint/shared.png").size(), 2u);
+
+  LogCapture log;
+  EXPECT_TRUE(manifest->GetAllAssetBundleName("assets/paint/none.png").empty());
+  EXPECT_TRUE(manifest->GetAllAssetBundleName("Assets/Paint/Shared.png").empty());  // exact case
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ResourcesManifestTest, QueriesOnMissingEntriesGiveEmptyAndLog) {
+  auto manifest = Sample();
+  ASSERT_TRUE(manifest);
+  struct Case {
+    std::function<bool()> empty;
+    std::string logged;
+  };
+  const std::vector<Case> cases = {
+      {[&] { return manifest->FindScene("Nope") == nullptr; }, "RawData.Scenes.ContainsKey false:Nope"},
+      {[&] { return manifest->GetAssetBundleNameByScene("x.scene").empty(); }, "Data.SceneTable.ContainsKey false:x.scene"},
+      {[&] { return manifest->GetAssetBundleNameBySceneLevelName("Nope").empty(); }, "RawData.Scenes.ContainsKey false:Nope"},
+      {[&] { return !manifest->CheckRawData("paint/none.bundle"); }, "ResourcesManifest RawData not contains: paint/none.bundle"},
+      {[&] { return manifest->GetAssetBundleCrc("paint/none.bundle") == 0; }, "ResourcesManifest RawData not contains: paint/none.bundle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged);
+    LogCapture log;
+    EXPECT_TRUE(c.empty());
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(c.logged));
+  }
+  LogCapture log;
+  EXPECT_FALSE(manifest->Find("paint/none.bundle"));
+  EXPECT_EQ(manifest->GetAssetBundleSize("paint/none.bundle"), 0);
+  EXPECT_EQ(manifest->GetAssetBundleCompressSize("paint/none.bundle"), 0);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ResourcesManifestTest, SizesChecksumsAndChecks) {
+  auto manifest = Sample();
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->GetAssetBundleSize("paint/art.bundle"), 10);
+  EXPECT_EQ(manifest->GetAssetBundleCompressSize("paint/art.bundle"), 8);
+  EXPECT_EQ(manifest->GetAssetBundleCrc("paint/art.bundle"), 17u);
+  EXPECT_TRUE(manifest->CheckRawData(""));  // an empty name passes while there is a bundle
+  EXPECT_TRUE(manifest->CheckRawData("paint/base.bundle"));
+  EXPECT_EQ(manifest->GetAssetBundleCrc(""), 0u);
+  EXPECT_FALSE(manifest->IsPermanent("paint/art.bundle"));
+  ASSERT_TRUE(manifest->FindScene("Paint_Zoo"));
+  EXPECT_EQ(manifest->FindScene("Paint_Zoo")->SceneConfigPath, "Assets/Paint/Scenes/ZooConfig.txt");
+}
+
+TEST_F(ResourcesManifestTest, SameLoadOrderListsGeneralBundlesToo) {
+  auto manifest = Sample();
+  ASSERT_TRUE(manifest);
+  // zoo is general and of order 2: listed once as general and once as of its order.
+  EXPECT_EQ(manifest->GetSameLoadOrderAssetBundles(2, true),
+            (std::vector<std::string>{"paint/zoo.bundle", "paint/zoo.bundle", "paint/base.bundle"}));
+  EXPECT_EQ(manifest->GetSameLoadOrderAssetBundles(2, false), (std::vector<std::string>{"paint/art.bundle"}));
+  EXPECT_EQ(manifest->GetSameLoadOrderAssetBundles(0, false), std::vector<std::string>{});
+  EXPECT_EQ(manifest->GetSameLoadOrderAssetBundles(9, true),
+            (std::vector<std::string>{"paint/zoo.bundle", "paint/base.bundle"}));
+}
+
+TEST_F(ResourcesManifestTest, EmptyManifestFailsItsChecks) {
+  auto manifest = ResourcesManifest::LoadContent(R"({"Version": 1})");
+  ASSERT_TRUE(manifest);
+  EXPECT_TRUE(manifest->RawData->AssetBundles.empty());
+  EXPECT_TRUE(manifest->Data->AssetTable.empty());
+  LogCapture log;
+  EXPECT_FALSE(manifest->CheckRawData(""));
+  EXPECT_TRUE(manifest->GetSameLoadOrderAssetBundles(0, true).empty());
+  EXPECT_EQ(log.Count("ResourcesManifest RawData is Empty"), 2);
+  EXPECT_FALSE(manifest->FindScene("Any"));
+  EXPECT_TRUE(log.Contains("RawData.Scenes.Count == 0"));
+
+  // A manifest without its record or index says so.
+  ResourcesManifest bare;
+  log.Clear();
+  EXPECT_FALSE(bare.FindScene("Any"));
+  EXPECT_TRUE(bare.GetAllAssetBundleName("a").empty());
+  EXPECT_TRUE(bare.GetAssetBundleNameByScene("s").empty());
+  EXPECT_FALSE(bare.Save((temp / "bare.cfg").string()));
+  EXPECT_TRUE(log.Contains("RawData is null"));
+  EXPECT_TRUE(log.Contains("ResourceManifest AssetTable is null, can not load:a"));
+  EXPECT_TRUE(log.Contains("Data.SceneTable == null"));
+}
+
+TEST_F(ResourcesManifestTest, LoadContentIgnoresSurroundingWhiteSpace) {
+  auto manifest = ResourcesManifest::LoadContent(std::string("\n\t  ") + kManifest + "\r\n\n  ");
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->RawData->AssetBundles.size(), 3u);
+  EXPECT_TRUE(ResourcesManifestRawData::LoadContent(" \n{\"Version\": 3}\n "));
+  EXPECT_FALSE(ResourcesManifest::LoadContent(" \n\t "));
+}
+
+TEST_F(ResourcesManifestTest, MissingFileLoadsAsEmptyAndADamagedOneIsMovedAside) {
+  LogCapture log;
+  EXPECT_FALSE(ResourcesManifest::Load((temp / "none.cfg").string()));
+  EXPECT_TRUE(log.lines().empty());
+
+  const fs::path file = temp / "paint" / "ResourcesManifest.cfg";
+  for (const std::string damaged : {"{\"Version\": 3, \"AssetBundles\": {", "", "{\"Version\": -1}", "[]"}) {
+    SCOPED_TRACE(damaged);
+    Write(file, damaged);
+    log.Clear();
+    EXPECT_FALSE(ResourcesManifest::Load(file.string()));
+    EXPECT_EQ(Read(file.string() + ".corrupt"), damaged);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(log.Contains("moved damaged file"));
+  }
+  // The next save writes a fresh file beside the kept damaged one.
+  auto fresh = ResourcesManifest::LoadContent(kManifest);
+  ASSERT_TRUE(fresh->Save(file.string()));
+  EXPECT_TRUE(ResourcesManifest::Load(file.string()));
+  EXPECT_EQ(Read(file.string() + ".corrupt"), "[]");
+}
+
+// ---------------------------------------------------------------- packages
+
+TEST_F(ResourcesManifestTest, PackagesFileLoadsFindsAndSavesBackToTheSameText) {
+  BuildPack(kPackDescription, kPackSources, temp / "out");
+  const fs::path file = temp / "out" / "mainapp" / "ResourcesPackage.cfg";
+  ResourcesPackages packages;
+  ASSERT_TRUE(packages.Load(file.string()));
+  const auto* base = packages.Find("Base");
+  ASSERT_TRUE(base);
+  EXPECT_EQ(base->Name, "Base");
+  EXPECT_EQ(base->AssetList,
+            (std::vector<std::string>{"assets/mainapp/lua/gamemain.lua.txt", "assets/mainapp/common/config.json"}));
+  EXPECT_FALSE(packages.Find("Other"));
+  ASSERT_TRUE(packages.Save((temp / "saved.cfg").string()));
+  EXPECT_EQ(Read(temp / "saved.cfg"), Read(file));
+}
+
+TEST_F(ResourcesManifestTest, PackagesKeepTheirContentWhenTheFileIsMissingOrDamaged) {
+  ResourcesPackages packages;
+  EXPECT_FALSE(packages.Load((temp / "none.cfg").string()));
+  EXPECT_TRUE(packages.Data.Packages.empty());
+
+  packages.Data.Packages["Keep"] = {"Keep", {"a"}};
+  Write(temp / "ResourcesPackage.cfg", "{\"Packages\": {\"X\": 3}}");
+  LogCapture log;
+  EXPECT_FALSE(packages.Load((temp / "ResourcesPackage.cfg").string()));
+  ASSERT_TRUE(packages.Find("Keep"));
+  EXPECT_EQ(packages.Data.Packages.size(), 1u);
+  EXPECT_TRUE(fs::exists(temp / "ResourcesPackage.cfg.corrupt"));
+  EXPECT_TRUE(log.Contains("moved damaged file"));
+}
+
+}  // namespace
