@@ -27,6 +27,8 @@ std::optional<AppDescription> LoadAppDescription(const std::string& path, std::s
     std::string resources = j.value("resources", std::string("resources"));
     std::filesystem::path base = std::filesystem::absolute(path).parent_path();
     d.resources = (base / resources).lexically_normal().string();
+    std::string streaming = j.value("streamingAssets", std::string());
+    if (!streaming.empty()) d.streamingAssets = (base / streaming).lexically_normal().string();
     if (j.contains("native")) d.native = j["native"];
     if (j.contains("screen") && j["screen"].is_object()) {
       d.screenWidth = j["screen"].value("width", d.screenWidth);

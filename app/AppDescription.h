@@ -1,7 +1,7 @@
 #pragma once
 // The small JSON file that tells the player what to run:
 //   {"name": "...", "version": "1.0.0", "identifier": "com.example.app",
-//    "resources": "resources", "firstScene": "Launch",
+//    "resources": "resources", "firstScene": "Launch", "streamingAssets": "StreamingAssets",
 //    "screen": {"width": 1334, "height": 750}, "targetFrameRate": 60,
 //    "native": { the desktop stand-in's answers, see engine/native/Bridge.h }}
 // Relative folders are taken from the description's own folder.
@@ -17,6 +17,7 @@ struct AppDescription {
   std::string version = "1.0.0";
   std::string identifier = "com.tamsel.player";
   std::string resources;  // absolute after loading
+  std::string streamingAssets;  // the packaged folder, absolute after loading; empty when not named
   std::string firstScene;
   int screenWidth = 1334;
   int screenHeight = 750;

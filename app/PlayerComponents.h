@@ -1,6 +1,6 @@
 #pragma once
-// Components of the player itself (not of any game): a probe that shows the
-// life-cycle running in the summary.
+// Components of the player itself (not of any game): probes that show the
+// life-cycle, the native bridge and the content packs at work in the summary.
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Routine.h"
 
 namespace player {
 
@@ -49,6 +50,34 @@ class DeviceFactsProbe : public engine::Component {
 
  private:
   engine::HandlerId rewardId_ = 0, closeId_ = 0;
+};
+
+// Runs the sample's content packs until the start-up sequence takes this
+// over: waits for the main pack to launch (the first run installs the shipped
+// packs), shows its launch object and menu, then starts the coloring page's
+// pack and loads its page. Each step is noted for the summary.
+class PackProbe : public engine::Component {
+ public:
+  std::string launchTemplate = "Prefabs/Launch.prefab";
+  std::string mainText = "Texts/Welcome.txt";
+  std::string menuScene = "MainApp_Menu";
+  std::string game = "colorbook";
+  std::string gameText = "Texts/Page.txt";
+  std::string pageScene = "ColorBook_Page";
+
+  void Start() override;
+  static void Describe(engine::Fields<PackProbe>& f) {
+    f.Field("launchTemplate", &PackProbe::launchTemplate)
+        .Field("mainText", &PackProbe::mainText)
+        .Field("menuScene", &PackProbe::menuScene)
+        .Field("game", &PackProbe::game)
+        .Field("gameText", &PackProbe::gameText)
+        .Field("pageScene", &PackProbe::pageScene);
+  }
+  static std::vector<std::string>& Notes();
+
+ private:
+  engine::Routine Run();
 };
 
 void RegisterPlayerTypes();

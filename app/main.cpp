@@ -1,10 +1,11 @@
 // tamsel-player: runs an app headless from its app description.
 //
-//   tamsel-player --app samples/app.json [--frames N] [--step SECONDS] [--data DIR]
+//   tamsel-player --app samples/app.json [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR]
 //
 // With --frames the run is scripted: N frames with a fixed step on a manual
 // clock, the same every time. Without it frames follow the real clock until
-// the app quits (or Ctrl-C).
+// the app quits (or Ctrl-C). --streaming names the packaged folder (the
+// shipped content packs), overriding the description's "streamingAssets".
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "app/AppDescription.h"
 #include "app/PlayerComponents.h"
+#include "content/ContentTypes.h"
 #include "core/CoreTypes.h"
 #include "engine/native/Bridge.h"
 #include "shell/ShellTypes.h"
@@ -40,11 +42,12 @@ struct Options {
   long frames = -1;
   double step = 1.0 / 60.0;
   std::string data;
+  std::string streaming;
   bool verbose = false;
 };
 
 void Usage() {
-  std::cerr << "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--verbose]\n";
+  std::cerr << "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR] [--verbose]\n";
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -75,6 +78,10 @@ bool Parse(int argc, char** argv, Options& o) {
         auto v = value("--data");
         if (!v) return false;
         o.data = *v;
+      } else if (a == "--streaming") {
+        auto v = value("--streaming");
+        if (!v) return false;
+        o.streaming = *v;
       } else if (a == "--verbose") {
         o.verbose = true;
       } else if (a == "--help" || a == "-h") {
@@ -114,6 +121,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::Paths::SetResourcesPath(app->resources);
+  std::string streaming = options.streaming.empty() ? app->streamingAssets
+                                                    : std::filesystem::absolute(options.streaming).string();
+  if (!streaming.empty()) engine::Paths::SetStreamingAssetsPath(streaming);
   if (!options.data.empty()) {
     std::filesystem::path data = std::filesystem::absolute(options.data);
     engine::Paths::SetPersistentDataPath((data / "persistent").string());
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
   engine::Screen::SetResolution(app->screenWidth, app->screenHeight);
 
   RegisterShellTypes();
+  RegisterContentTypes();
   player::RegisterPlayerTypes();
   if (!app->native.is_null() && !engine::native::Bridge::LoadTable(app->native)) {
     std::cerr << "tamsel-player: the \"native\" table of " << options.app << " is not valid\n";
@@ -191,6 +202,7 @@ int main(int argc, char** argv) {
   }
   if (!cycle.empty()) std::printf("  life-cycle:      %s\n", cycle.c_str());
   for (const auto& note : player::DeviceFactsProbe::Notes()) std::printf("  native:          %s\n", note.c_str());
+  for (const auto& note : player::PackProbe::Notes()) std::printf("  packs:           %s\n", note.c_str());
   std::printf("  native calls:    %zu\n", nativeCalls.size());
   for (const auto& call : nativeCalls) {
     std::string cls = call.javaClass.substr(call.javaClass.rfind('.') + 1);

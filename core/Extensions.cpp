@@ -196,6 +196,73 @@ void MoveFile(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+// ---- Pictures and rectangles ----
+
+engine::Rect Extensions::BestFit(const engine::Texture* tex, float width, float height, float scale, bool isRotate) {
+  if (!tex || !tex->IsAlive() || tex->width() <= 0 || tex->height() <= 0) return engine::Rect::zero;
+  // Not above 0 catches NaN too.
+  if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height)) return engine::Rect::zero;
+  const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
+  const float a = isRotate ? th / tw : tw / th;
+  float w, h;
+  if (width / height >= a) {
+    h = height * scale;
+    w = h * a;
+  } else {
+    w = width * scale;
+    h = w / a;
+  }
+  return {(width - w) / 2.0f, (height - h) / 2.0f, w, h};
+}
+
+std::shared_ptr<engine::Texture2D> Extensions::CreateTextureFromAtlas(const engine::Texture2D* mainTexture,
+                                                                      const engine::Rect& rect, int fullWidth,
+                                                                      int fullHeight) {
+  if (!mainTexture || !mainTexture->IsAlive() || fullWidth <= 0 || fullHeight <= 0) return nullptr;
+  auto whole = [](float v) {
+    return std::isfinite(v) ? static_cast<int>(std::clamp(v, -2147483520.0f, 2147483520.0f)) : 0;
+  };
+  const int x0 = std::clamp(whole(rect.x), 0, fullWidth);
+  const int y0 = std::clamp(whole(rect.y), 0, fullHeight);
+  const int w = std::clamp(whole(rect.width), 0, fullWidth);
+  const int h = std::clamp(whole(rect.height), 0, fullHeight);
+  if (w == 0 || h == 0) return nullptr;
+  const std::vector<engine::Color32> source = mainTexture->GetPixels32();
+  if (source.size() < static_cast<std::size_t>(fullWidth) * static_cast<std::size_t>(fullHeight)) {
+    engine::Log::Errorf("Extensions.CreateTextureFromAtlas: {} x {} pixels asked of texture '{}', which has {}",
+                        fullWidth, fullHeight, mainTexture->name(), source.size());
+    return nullptr;
+  }
+  std::vector<engine::Color32> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  const int lastRow = std::min(y0 + h, fullHeight - 1), lastColumn = std::min(x0 + w, fullWidth - 1);
+  for (int i = 0; i < h; ++i) {
+    const std::size_t row = static_cast<std::size_t>(std::min(y0 + i, lastRow));
+    for (int j = 0; j < w; ++j) {
+      const std::size_t column = static_cast<std::size_t>(std::min(x0 + j, lastColumn));
+      pixels[static_cast<std::size_t>(i) * static_cast<std::size_t>(w) + static_cast<std::size_t>(j)] =
+          source[row * static_cast<std::size_t>(fullWidth) + column];
+    }
+  }
+  auto texture = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::ARGB32, false);
+  texture->SetPixels32(pixels);
+  return texture;
+}
+
+engine::Rect Extensions::IntersectionWith(const engine::Rect& rect, const engine::Rect& other) {
+  return engine::Rect::MinMaxRect(std::max(rect.xMin(), other.xMin()), std::max(rect.yMin(), other.yMin()),
+                                  std::min(rect.xMax(), other.xMax()), std::min(rect.yMax(), other.yMax()));
+}
+
+std::vector<engine::Texture*> Extensions::ToTextureArray(const std::vector<engine::Object*>& list) {
+  std::vector<engine::Texture*> out;
+  out.reserve(list.size());
+  for (engine::Object* item : list) {
+    auto* texture = dynamic_cast<engine::Texture*>(item);
+    out.push_back(texture && texture->IsAlive() ? texture : nullptr);
+  }
+  return out;
+}
+
 std::vector<float> Extensions::ToFloatArray(std::string_view str, char delimiter) {
   return FloatsOf(str, delimiter);
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <ranges>
 #include <set>
@@ -21,6 +22,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "engine/math/Rect.h"
+#include "engine/render/Texture2D.h"
 
 namespace TollbrookMain {
 
@@ -98,6 +101,43 @@ class Extensions {
   // ---- Buttons ----
 
   // ---- Pictures and rectangles ----
+
+  // The texture's rectangle fitted into a width x height box and centred in
+  // it: a is the texture's width over its height (height over width when
+  // isRotate); fit by height (h = height x scale, w = h x a) when width /
+  // height >= a, else by width (w = width x scale, h = w / a). A missing
+  // texture, a texture or box without size, or sizes that are not numbers
+  // give the empty rectangle (0, 0, 0, 0).
+  static engine::Rect BestFit(const engine::Texture* tex, float width, float height, float scale, bool isRotate);
+
+  // The part rect of the texture's pixel array, read as rows of fullWidth
+  // pixels (bottom row first, as GetPixels32 gives them): x and y (truncated)
+  // clamp to [0, fullWidth] and [0, fullHeight], the size the same way, and
+  // each target pixel (i, j) copies row min(y0 + i, min(y0 + h, fullHeight - 1)),
+  // column min(x0 + j, min(x0 + w, fullWidth - 1)). ARGB32, no mip chain, not
+  // applied. Null for an empty part, a missing texture, or a full size the
+  // texture's pixels cannot hold (logged).
+  static std::shared_ptr<engine::Texture2D> CreateTextureFromAtlas(const engine::Texture2D* mainTexture,
+                                                                   const engine::Rect& rect, int fullWidth,
+                                                                   int fullHeight);
+
+  // The overlap: the larger minimum corner and the smaller maximum corner
+  // (a negative size when the two do not overlap).
+  static engine::Rect IntersectionWith(const engine::Rect& rect, const engine::Rect& other);
+
+  // Every element that is a live texture, null for the others; same length.
+  template <typename T>
+    requires std::derived_from<T, engine::Object>
+  static std::vector<std::shared_ptr<engine::Texture>> ToTextureArray(const std::vector<std::shared_ptr<T>>& list) {
+    std::vector<std::shared_ptr<engine::Texture>> out;
+    out.reserve(list.size());
+    for (const auto& item : list) {
+      auto texture = std::dynamic_pointer_cast<engine::Texture>(item);
+      out.push_back(texture && texture->IsAlive() ? std::move(texture) : nullptr);
+    }
+    return out;
+  }
+  static std::vector<engine::Texture*> ToTextureArray(const std::vector<engine::Object*>& list);
 
   // ---- Texts and numbers ----
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/render/Shader.h"
+
 namespace engine {
 namespace {
 
@@ -22,6 +24,12 @@ Material::Material(const Material& source)
       textures_(source.textures_) {
   set_name(source.name());
 }
+
+Material::Material(const Shader* shader) : shader_(shader ? shader->name() : std::string()) {}
+
+void Material::set_shader(const Shader* shader) { shader_ = shader ? shader->name() : std::string(); }
+
+std::shared_ptr<Shader> Material::shaderObject() const { return ShaderRegistry::Find(shader_); }
 
 bool Material::HasProperty(const std::string& name) const {
   return floats_.count(name) || colors_.count(name) || vectors_.count(name) || textures_.count(name);

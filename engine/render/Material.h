@@ -1,8 +1,9 @@
 #pragma once
 // A material: the name of the shader that draws it and its properties by
-// name. Textures are held as assets; the texture classes join the render
-// layer with the painting work. Reading a property that was never set gives
-// the zero value of its kind.
+// name. Textures are held as assets (Texture2D, RenderTexture). Reading a
+// property that was never set gives the zero value of its kind. Shaders are
+// looked up by name when drawing, so a material may name one that is
+// registered later.
 #include <map>
 #include <memory>
 #include <string>
@@ -12,16 +13,25 @@
 
 namespace engine {
 
+class Shader;
+
 class Material : public Asset {
  public:
   Material() = default;
   explicit Material(std::string shader) : shader_(std::move(shader)) {}
+  // Drawn by that shader (an empty name when null).
+  explicit Material(const Shader* shader);
+  explicit Material(const std::shared_ptr<Shader>& shader) : Material(shader.get()) {}
   // A copy of another material (shader and every property), as a new asset.
   explicit Material(const Material& source);
   Material& operator=(const Material&) = delete;
 
   const std::string& shader() const { return shader_; }
   void set_shader(std::string shader) { shader_ = std::move(shader); }
+  void set_shader(const Shader* shader);
+  void set_shader(const std::shared_ptr<Shader>& shader) { set_shader(shader.get()); }
+  // The registered shader of the name; null when there is none.
+  std::shared_ptr<Shader> shaderObject() const;
 
   bool HasProperty(const std::string& name) const;
 

@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -15,6 +16,7 @@ void RegisterRenderTypes() {
   ComponentFactory::Register<MeshFilter>("MeshFilter");
   ComponentFactory::Register<MeshRenderer>("MeshRenderer");
   ComponentFactory::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+  RegisterTextureDecoders();
 }
 
 }  // namespace engine

@@ -1,0 +1,265 @@
+#include "core/lua/CoreBindings.h"
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/CoroutineManager.h"
+#include "core/CryptUtils.h"
+#include "core/Extensions.h"
+#include "core/G.h"
+#include "core/NetWorkUtils.h"
+#include "core/RuntimeDebug.h"
+#include "core/SettingAsset.h"
+#include "core/SettingReader.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+#include "engine/net/WebRequest.h"
+
+namespace lua = engine::lua;
+
+namespace {
+
+// Lua hands a table of functions over as a copy: actions a script appends to
+// its table afterwards are not seen by the running routine.
+ActionList ToList(std::vector<Action> actions) { return std::make_shared<std::vector<Action>>(std::move(actions)); }
+
+lua::RoutineValue Started(engine::Routine r) { return lua::RoutineValue(std::move(r)); }
+
+// ActionAfterDelay(fn, delay, para): fn gets para back after the wait.
+template <typename P>
+lua::RoutineValue AfterDelayWith(std::function<void(P)> fn, float delay, P para) {
+  auto call = [fn = std::move(fn)](const std::any& a) {
+    if (const P* p = std::any_cast<P>(&a); p && fn) fn(*p);
+  };
+  return Started(CoroutineRunner::ActionAfterDelay(std::move(call), delay, std::any(std::move(para))));
+}
+
+void BindQueues() {
+  // Instance lives until the world resets and a script's own managers as
+  // long as Lua holds them, so Lua may keep plain pointers to them.
+  lua::Bind<CoroutineManager>("CoroutineManager")
+      .LongLived()
+      .StaticMethod("new", [] { return std::make_shared<CoroutineManager>(); })
+      .StaticProperty("Instance", [] { return CoroutineManager::Instance(); })
+      .StaticField("MaxRunningCoroutinesCount", &CoroutineManager::MaxRunningCoroutinesCount)
+      .Method("DoAction", [](CoroutineManager& m, std::vector<Action> actions) { m.DoAction(ToList(std::move(actions))); })
+      .Method("DoAction", [](CoroutineManager& m, lua::RoutineValue& routine) { m.DoAction(routine.Take()); })
+      .Method("DoAction",
+              [](CoroutineManager& m, std::function<bool()> step) { m.DoAction(lua::PollEveryFrame(std::move(step))); })
+      .Method("DoActionWithDelay",
+              [](CoroutineManager& m, std::vector<Action> actions, float delay) {
+                m.DoActionWithDelay(ToList(std::move(actions)), delay);
+              })
+      .Method("QueueAction", &CoroutineManager::QueueAction)
+      .Method("ImmediateAction", &CoroutineManager::ImmediateAction)
+      .Method("ClearQueue", &CoroutineManager::ClearQueue)
+      .Method("Dispose", &CoroutineManager::Dispose)
+      .Property("Hoster", &CoroutineManager::Hoster);
+
+  lua::Bind<CoroutineRunner>("CoroutineRunner")
+      .Base<engine::Component>()
+      .StaticField("IMMEDIATE_TASK", &CoroutineRunner::IMMEDIATE_TASK)
+      .Method("QueueAction", &CoroutineRunner::QueueAction)
+      .Method("ClearQueue", &CoroutineRunner::ClearQueue)
+      .Method("PendingCount", &CoroutineRunner::PendingCount)
+      .StaticMethod("ActionOneByOne",
+                    [](std::vector<Action> actions) { return Started(CoroutineRunner::ActionOneByOne(ToList(std::move(actions)))); })
+      .StaticMethod("ActionOneByOneWithDelay",
+                    [](std::vector<Action> actions, float delay) {
+                      return Started(CoroutineRunner::ActionOneByOneWithDelay(ToList(std::move(actions)), delay));
+                    })
+      .StaticMethod("ActionAfterDelay",
+                    [](Action action, float delay) { return Started(CoroutineRunner::ActionAfterDelay(std::move(action), delay)); })
+      .StaticMethod("ActionAfterDelay", &AfterDelayWith<std::string>)
+      .StaticMethod("ActionAfterDelay", &AfterDelayWith<lua_Integer>)
+      .StaticMethod("ActionAfterDelay", &AfterDelayWith<double>)
+      .StaticMethod("ActionAfterDelay", &AfterDelayWith<bool>)
+      .StaticMethod("ActionAfterDelay", &AfterDelayWith<lua::Table>)
+      .StaticMethod("DelayBetweenActions",
+                    [](Action a, float delay, Action b) {
+                      return Started(CoroutineRunner::DelayBetweenActions(std::move(a), delay, std::move(b)));
+                    })
+      .StaticMethod("InfiniteDoOneAction",
+                    [](std::function<bool()> action, float interval) {
+                      return Started(CoroutineRunner::InfiniteDoOneAction(std::move(action), interval));
+                    })
+      .StaticMethod("EveryFrameDoOneAction",
+                    [](std::function<bool()> action) {
+                      return Started(CoroutineRunner::EveryFrameDoOneAction(std::move(action)));
+                    })
+      .StaticMethod("WWWLoader",
+                    [](std::string path, std::function<void(std::shared_ptr<engine::WebRequest>)> onSucceed) {
+                      return Started(CoroutineRunner::WWWLoader(std::move(path), std::move(onSucceed)));
+                    });
+
+  // What a script may wait on: a wait object (host.engine.WaitForSeconds(1),
+  // G.OneSecond...), a routine (the builders above, ZNUtils' routine forms),
+  // an asynchronous operation, or a function polled every frame until it
+  // answers false.
+  lua::Bind<Coroutine_Runner>("Coroutine_Runner")
+      .Base<engine::Component>()
+      .Method("YieldAndCallback",
+              [](Coroutine_Runner& r, const lua::WaitValue& wait, Action callback) {
+                lua::VisitWait(wait, [&](auto w) { r.YieldAndCallback(std::move(w), std::move(callback)); });
+              })
+      .Method("YieldAndCallback",
+              [](Coroutine_Runner& r, lua::RoutineValue& routine, Action callback) {
+                r.YieldAndCallback(routine.Take(), std::move(callback));
+              })
+      .Method("YieldAndCallback",
+              [](Coroutine_Runner& r, std::shared_ptr<engine::AsyncOperation> op, Action callback) {
+                if (op) r.YieldAndCallback(engine::WaitForAsync(std::move(op)), std::move(callback));
+                else r.YieldAndCallback(engine::NextFrame{}, std::move(callback));
+              })
+      .Method("YieldAndCallback", [](Coroutine_Runner& r, std::function<bool()> keepWaiting, Action callback) {
+        if (keepWaiting) r.YieldAndCallback(engine::WaitWhile(std::move(keepWaiting)), std::move(callback));
+        else r.YieldAndCallback(engine::NextFrame{}, std::move(callback));
+      });
+}
+
+void BindSettings() {
+  lua::Record<keyValuePair>("keyValuePair").Field("key", &keyValuePair::key).Field("value", &keyValuePair::value);
+
+  lua::Enum<RuntimeDebug::CommandPosEnum>("RuntimeDebug.CommandPosEnum")
+      .Value("LeftTop", RuntimeDebug::CommandPosEnum::LeftTop)
+      .Value("Top", RuntimeDebug::CommandPosEnum::Top)
+      .Value("RightTop", RuntimeDebug::CommandPosEnum::RightTop)
+      .Value("Right", RuntimeDebug::CommandPosEnum::Right)
+      .Value("RightBottom", RuntimeDebug::CommandPosEnum::RightBottom)
+      .Value("Bottom", RuntimeDebug::CommandPosEnum::Bottom)
+      .Value("LeftBottom", RuntimeDebug::CommandPosEnum::LeftBottom)
+      .Value("Left", RuntimeDebug::CommandPosEnum::Left);
+
+  lua::Bind<SettingAsset>("SettingAsset")
+      .Base<engine::ScriptableObject>()
+      .Field("Language", &SettingAsset::Language)
+      .Field("isSingleGameApp", &SettingAsset::isSingleGameApp)
+      .Field("isLoadFromAssetBundle", &SettingAsset::isLoadFromAssetBundle)
+      .Field("GameName", &SettingAsset::GameName)
+      .Field("MainAppName", &SettingAsset::MainAppName)
+      .Field("isUseProductionServerInDebug", &SettingAsset::isUseProductionServerInDebug)
+      .Field("nativeInstallGame", &SettingAsset::nativeInstallGame)
+      .Field("IsNeedHotFix", &SettingAsset::IsNeedHotFix)
+      .Field("IsRealtimeHotFix", &SettingAsset::IsRealtimeHotFix)
+      .Field("IsStaging", &SettingAsset::IsStaging)
+      .Field("IsEducationalApp", &SettingAsset::IsEducationalApp)
+      .Field("IsUsingServer", &SettingAsset::IsUsingServer)
+      .Field("IsClearCache", &SettingAsset::IsClearCache)
+      .Field("PromoteGames", &SettingAsset::PromoteGames)
+      .Field("IsLogEnabled", &SettingAsset::IsLogEnabled)
+      .Field("CommandPostions", &SettingAsset::CommandPostions)
+      .Field("IsParentControlEnable", &SettingAsset::IsParentControlEnable)
+      .Field("showHealthNotice", &SettingAsset::showHealthNotice)
+      .Field("showTamselGameCode", &SettingAsset::showTamselGameCode)
+      .Field("code1", &SettingAsset::code1)
+      .Field("code2", &SettingAsset::code2)
+      .Field("code3", &SettingAsset::code3)
+      .Field("code4", &SettingAsset::code4)
+      .Field("code5", &SettingAsset::code5)
+      .Field("code6", &SettingAsset::code6)
+      .Field("BaseUrl", &SettingAsset::BaseUrl)
+      .Field("RootFolder", &SettingAsset::RootFolder)
+      .Field("BuildTime", &SettingAsset::BuildTime)
+      .Field("IsLoadFromWeb", &SettingAsset::IsLoadFromWeb)
+      .Method("GetCopyRightString", &SettingAsset::GetCopyRightString)
+      .Method("GetBaseUrl", &SettingAsset::GetBaseUrl);
+
+  lua::Bind<SettingReader>("SettingReader")
+      .StaticMethod("new", [] { return std::make_shared<SettingReader>(); })
+      .StaticProperty("ScriptableObject", [] { return SettingReader::ScriptableObject(); })
+      .Method("ScriptableObjectAssetNameInResources", &SettingReader::ScriptableObjectAssetNameInResources)
+      .Method("SubGameScriptableObjectAssetNameInResources", &SettingReader::SubGameScriptableObjectAssetNameInResources);
+}
+
+void BindHelpers() {
+  using TollbrookMain::Extensions;
+  // Failures (a bad number, a missing folder) become Lua errors with the reason.
+  lua::Bind<Extensions>("TollbrookMain.Extensions")
+      .StaticMethod("ToFloatArray", [](std::string_view s, std::string_view d) { return Extensions::ToFloatArray(s, d); })
+      .StaticMethod("ToIntArray", [](std::string_view s, std::string_view d) { return Extensions::ToIntArray(s, d); })
+      .StaticMethod("DeleteDirectory", [](const std::string& dir) { Extensions::DeleteDirectory(dir); })
+      .StaticMethod("MoveDirectory", [](std::string_view from, std::string_view to) { Extensions::MoveDirectory(from, to); })
+      .StaticMethod("GetHierarchyPath", [](const engine::GameObject* go) { return Extensions::GetHierarchyPath(go); })
+      .StaticMethod("GetHierarchyPath", [](const engine::Transform* t) { return Extensions::GetHierarchyPath(t); })
+      .StaticMethod("FindByHierarchyPath", &Extensions::FindByHierarchyPath);
+
+  lua::Enum<TAMSEL::Encoding>("TAMSEL.Encoding")
+      .Value("UTF8", TAMSEL::Encoding::UTF8)
+      .Value("ASCII", TAMSEL::Encoding::ASCII)
+      .Value("UTF16LE", TAMSEL::Encoding::UTF16LE);
+  // A Lua string is text and bytes at once: Md5 of a string hashes its bytes.
+  lua::Bind<TAMSEL::CryptUtils>("TAMSEL.CryptUtils")
+      .StaticMethod("Md5", [](std::string_view text) { return TAMSEL::CryptUtils::Md5(text); })
+      .StaticMethod("Md5",
+                    [](std::string_view text, TAMSEL::Encoding encoding) { return TAMSEL::CryptUtils::Md5(text, encoding); })
+      .StaticMethod("Md5FromFile", [](const std::string& path) { return TAMSEL::CryptUtils::Md5FromFile(path); })
+      .StaticMethod("CRC32", [](const std::vector<std::uint8_t>& bytes) { return TAMSEL::CryptUtils::CRC32(bytes); })
+      .StaticMethod("Encode", &TAMSEL::CryptUtils::Encode);
+
+  // The reusable waits reach Lua as wait objects of the same length.
+  auto wait = [](const engine::WaitForSeconds& w) { return [&w] { return lua::WaitValue::Seconds(w.seconds); }; };
+  lua::Bind<G>("G")
+      .StaticProperty("QuarterSeconds", wait(G::QuarterSeconds))
+      .StaticProperty("HalfSeconds", wait(G::HalfSeconds))
+      .StaticProperty("OneSecond", wait(G::OneSecond))
+      .StaticProperty("TwoSeconds", wait(G::TwoSeconds))
+      .StaticProperty("ThreeSeconds", wait(G::ThreeSeconds))
+      .StaticProperty("FiveSeconds", wait(G::FiveSeconds))
+      .StaticProperty("TenSeconds", wait(G::TenSeconds))
+      .StaticField("SPEED_LIMITATION", &G::SPEED_LIMITATION)
+      .StaticField("CACHE_DATA_HOURS", &G::CACHE_DATA_HOURS)
+      .StaticProperty("BASE_PROMOTE_URL", &G::BASE_PROMOTE_URL)
+      .StaticProperty("AD_URL_INTERSITIAL", &G::AD_URL_INTERSITIAL)
+      .StaticProperty("AD_ICON_ENTRY_URL", &G::AD_ICON_ENTRY_URL)
+      .StaticProperty("BASE_URL", &G::BASE_URL)
+      .StaticProperty("AD_URL_MANAGE_INFO", &G::AD_URL_MANAGE_INFO)
+      .StaticProperty("REPORT_BASE_URL", &G::REPORT_BASE_URL)
+      .StaticProperty("REPORT_URL_AD", &G::REPORT_URL_AD)
+      .StaticField("AD_ACTION_GET", &G::AD_ACTION_GET)
+      .StaticField("AD_ACTION_BUFFER", &G::AD_ACTION_BUFFER)
+      .StaticField("AD_ACTION_SHOW", &G::AD_ACTION_SHOW)
+      .StaticField("AD_ACTION_CLICK", &G::AD_ACTION_CLICK)
+      .StaticField("AD_ACTION_INSTALL", &G::AD_ACTION_INSTALL)
+      .StaticField("GAME_ACTION_LAUNCH", &G::GAME_ACTION_LAUNCH)
+      .StaticField("GAME_ACTION_INSTALL", &G::GAME_ACTION_INSTALL)
+      .StaticField("GAME_ACTION_ACTIVE", &G::GAME_ACTION_ACTIVE)
+      .StaticField("GAME_ACTION_SESSION_IN", &G::GAME_ACTION_SESSION_IN)
+      .StaticField("GAME_ACTION_SESSION_OUT", &G::GAME_ACTION_SESSION_OUT)
+      .StaticField("AD_SOURCE_INNER", &G::AD_SOURCE_INNER)
+      .StaticField("AD_SOURCE_OUTER", &G::AD_SOURCE_OUTER)
+      .StaticField("AD_SOURCE_MOREGAME", &G::AD_SOURCE_MOREGAME)
+      .StaticField("AD_SHOW_TYPE_SPLASH", &G::AD_SHOW_TYPE_SPLASH)
+      .StaticField("AD_SHOW_TYPE_BANNER", &G::AD_SHOW_TYPE_BANNER)
+      .StaticField("AD_SHOW_TYPE_INTER", &G::AD_SHOW_TYPE_INTER)
+      .StaticField("AD_SHOW_TYPE_VIDEO", &G::AD_SHOW_TYPE_VIDEO)
+      .StaticField("AD_SHOW_TYPE_FLOAT", &G::AD_SHOW_TYPE_FLOAT)
+      .StaticField("AD_SHOW_TYPE_MOREGAME_BUTTON_MAIN_ENTRY", &G::AD_SHOW_TYPE_MOREGAME_BUTTON_MAIN_ENTRY)
+      .StaticField("AD_SHOW_TYPE_MOREGAME_BUTTON_GAME_OWN", &G::AD_SHOW_TYPE_MOREGAME_BUTTON_GAME_OWN)
+      .StaticField("AD_SHOW_TYPE_MOREGAME_PROMOTION", &G::AD_SHOW_TYPE_MOREGAME_PROMOTION)
+      .StaticMethod("IsCacheValid", [](const std::string& path) { return G::IsCacheValid(path); })
+      .StaticMethod("GetDateString", [] { return G::GetDateString(); })
+      .StaticProperty("DEFAULT_URL_ANDROID", &G::DEFAULT_URL_ANDROID);
+
+  lua::Bind<NetWorkUtils>("NetWorkUtils").StaticMethod("GetIP", &NetWorkUtils::GetIP);
+  lua::Enum<NetWorkUtils::ADDRESSFAM>("NetWorkUtils.ADDRESSFAM")
+      .Value("IPv4", NetWorkUtils::ADDRESSFAM::IPv4)
+      .Value("IPv6", NetWorkUtils::ADDRESSFAM::IPv6);
+}
+
+}  // namespace
+
+void RegisterCoreBindings() {
+  lua::RegisterEngineBindings();
+  // The registry is the record of what is bound, so this runs again after ResetBindings().
+  if (engine::lua::detail::Registry::Get().FindClass(typeid(CoroutineManager))) return;
+  BindQueues();
+  BindSettings();
+  BindHelpers();
+}

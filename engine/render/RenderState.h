@@ -1,0 +1,30 @@
+#pragma once
+// Render layer internal: the state immediate-mode drawing shares (active
+// target, matrices, names already warned about). World::Reset drops it.
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Matrix4x4.h"
+
+namespace engine {
+class RenderTexture;
+}
+
+namespace engine::render_state {
+
+struct RenderState {
+  Ref<RenderTexture> active;
+  Matrix4x4 projection = Matrix4x4::identity;
+  Matrix4x4 modelview = Matrix4x4::identity;
+  std::vector<std::pair<Matrix4x4, Matrix4x4>> stack;  // (projection, modelview)
+  std::set<std::string> warned;  // one warning per missing shader or bad value
+};
+
+RenderState& State();
+// Logs the warning the first time key is seen in this world.
+void WarnOnce(const std::string& key, const std::string& message);
+
+}  // namespace engine::render_state
