@@ -108,11 +108,28 @@ void NoteText(const std::shared_ptr<engine::Asset>& asset, const std::string& pa
 
 void PackProbe::Start() { StartRoutine(Run()); }
 
+bool PackProbe::StartSceneLoad(const std::string& scene) {
+  loadedScene_.clear();
+  // Additive: the first scene keeps the root object and the other probes.
+  engine::Ref<PackProbe> self = this;
+  if (SceneResourcesManager::LoadSceneAsync(
+          scene, [self](const std::string& name) { if (self) self->loadedScene_ = name; },
+          engine::LoadSceneMode::Additive))
+    return true;
+  Notes().push_back("scene " + scene + " could not be started");
+  return false;
+}
+
+bool PackProbe::MainLaunched() const { return LaunchedLendingTime(main_); }
+bool PackProbe::GameLaunched() const { return LaunchedLendingTime(game_); }
+
+// The waits capture only `this`: g++ 12 destroys the captures of a lambda
+// written inside a co_await expression twice, so the state lives in members.
 engine::Routine PackProbe::Run() {
   auto& notes = Notes();
-  engine::Ref<AssetBundleManager> main = AssetBundleManager::Instance();
-  co_await engine::WaitUntil([main] { return LaunchedLendingTime(main); });
-  if (!NoteLaunch(main)) co_return;
+  main_ = AssetBundleManager::Instance();
+  co_await engine::WaitUntil([this] { return MainLaunched(); });
+  if (!NoteLaunch(main_)) co_return;
 
   auto launch = std::dynamic_pointer_cast<engine::ObjectTemplate>(
       ResourcesManager::LoadMainAppResource(typeid(engine::ObjectTemplate), launchTemplate));
@@ -121,32 +138,21 @@ engine::Routine PackProbe::Run() {
                            : "launch object " + launchTemplate + " not found");
   NoteText(ResourcesManager::LoadMainAppResource(typeid(engine::TextAsset), mainText), "Assets/MainApp/" + mainText);
 
-  // Additive: the first scene keeps the root object and the other probes.
-  auto menuLoaded = std::make_shared<bool>(false);
-  if (!SceneResourcesManager::LoadSceneAsync(menuScene, [menuLoaded](const std::string&) { *menuLoaded = true; },
-                                             engine::LoadSceneMode::Additive)) {
-    notes.push_back("scene " + menuScene + " could not be started");
-    co_return;
-  }
-  co_await engine::WaitUntil([menuLoaded] { return *menuLoaded; });
-  notes.push_back("scene " + menuScene + " loaded");
+  if (!StartSceneLoad(menuScene)) co_return;
+  co_await engine::WaitUntil([this] { return !loadedScene_.empty(); });
+  notes.push_back("scene " + loadedScene_ + " loaded");
 
   ResourcesManager::SetGameFolderName(game);
-  engine::Ref<AssetBundleSubGameManager> sub = AssetBundleSubGameManager::Instance();
-  if (sub) sub->Relaunch(game);
-  co_await engine::WaitUntil([sub] { return LaunchedLendingTime(sub); });
-  if (!NoteLaunch(sub)) co_return;
+  game_ = AssetBundleSubGameManager::Instance();
+  if (game_) game_->Relaunch(game);
+  co_await engine::WaitUntil([this] { return GameLaunched(); });
+  if (!NoteLaunch(game_)) co_return;
   NoteText(ResourcesManager::LoadByRelativePath(typeid(engine::TextAsset), gameText),
            ResourcesManager::SUBGAME_RESOURCES_DIRECTORY + gameText);
 
-  auto pageLoaded = std::make_shared<bool>(false);
-  if (!SceneResourcesManager::LoadSceneAsync(pageScene, [pageLoaded](const std::string&) { *pageLoaded = true; },
-                                             engine::LoadSceneMode::Additive)) {
-    notes.push_back("scene " + pageScene + " could not be started");
-    co_return;
-  }
-  co_await engine::WaitUntil([pageLoaded] { return *pageLoaded; });
-  notes.push_back("scene " + pageScene + " loaded");
+  if (!StartSceneLoad(pageScene)) co_return;
+  co_await engine::WaitUntil([this] { return !loadedScene_.empty(); });
+  notes.push_back("scene " + loadedScene_ + " loaded");
 }
 
 void RegisterPlayerTypes() {

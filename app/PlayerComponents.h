@@ -10,6 +10,9 @@
 #include "engine/core/Event.h"
 #include "engine/core/Routine.h"
 
+class AssetBundleManager;
+class AssetBundleSubGameManager;
+
 namespace player {
 
 // Counts the life-cycle callbacks it receives; the summary prints the totals.
@@ -78,6 +81,13 @@ class PackProbe : public engine::Component {
 
  private:
   engine::Routine Run();
+  bool StartSceneLoad(const std::string& scene);
+  bool MainLaunched() const;
+  bool GameLaunched() const;
+
+  engine::Ref<AssetBundleManager> main_;
+  engine::Ref<AssetBundleSubGameManager> game_;
+  std::string loadedScene_;
 };
 
 void RegisterPlayerTypes();

@@ -5,8 +5,12 @@
 #include "engine/audio/AudioTypes.h"
 #include "shell/ZNApplication.h"
 #include "shell/ZNUtils.h"
+#include "shell/lua/ShellBindings.h"
 
 void RegisterShellTypes() {
+  // Lua bindings (engine, core, shell) are kept by the binding registry, so
+  // they register again after engine::lua::ResetBindings().
+  RegisterShellBindings();
   static bool done = false;
   if (done) return;
   done = true;

@@ -10,6 +10,12 @@
 // component is destroyed or its object is deactivated. Write routines as
 // member functions or free functions taking their inputs by value: a lambda
 // coroutine's captures die with the lambda object.
+//
+// g++ 12 destroys the captures of a lambda written inside a co_await
+// expression twice when one of them has a destructor (a shared_ptr, a Ref, a
+// string): `co_await WaitUntil([p] {...})` with such a p is a use-after-free.
+// Capture only pointers and plain values there, or build the predicate
+// before the co_await.
 #include <coroutine>
 #include <exception>
 #include <functional>

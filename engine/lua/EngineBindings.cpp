@@ -224,10 +224,11 @@ struct TypeQuery {
   }
   bool Matches(const Component* c) const {
     if (!c || !Listed(c)) return false;
-    if (c->TypeName() == name) return true;
-    if (!cls) return false;
-    const detail::ClassDesc* have = detail::Registry::Get().FindClass(typeid(*c));
-    return have && detail::IsA(have, cls);
+    if (cls) {
+      const detail::ClassDesc* have = detail::Registry::Get().FindClass(typeid(*c));
+      if (have && detail::IsA(have, cls)) return true;
+    }
+    return c->TypeName() == name;  // unbound classes by their type name
   }
 };
 
@@ -351,19 +352,22 @@ void AddObjectStatics(B& b) {
       .StaticMethod("DestroyImmediate", [](Object* o) { DestroyImmediate(o); })
       .StaticMethod("DontDestroyOnLoad", [](Object* o) { DontDestroyOnLoad(o); })
       .StaticMethod("Instantiate",
-                    [](GameObject* original, Transform* parent) { return Instantiate(original, parent); })
-      .StaticMethod("Instantiate",
-                    [](const std::shared_ptr<ObjectTemplate>& t, Transform* parent) -> GameObject* {
-                      return t ? Instantiate(*t, parent) : nullptr;
+                    [](GameObject* original, std::optional<Transform*> parent) {
+                      return Instantiate(original, parent.value_or(nullptr));
                     })
       .StaticMethod("Instantiate",
-                    [](GameObject* original, const Vector3& position, const Quaternion& rotation, Transform* parent) {
-                      return Place(Instantiate(original, parent), position, rotation);
+                    [](const std::shared_ptr<ObjectTemplate>& t, std::optional<Transform*> parent) -> GameObject* {
+                      return t ? Instantiate(*t, parent.value_or(nullptr)) : nullptr;
+                    })
+      .StaticMethod("Instantiate",
+                    [](GameObject* original, const Vector3& position, const Quaternion& rotation,
+                       std::optional<Transform*> parent) {
+                      return Place(Instantiate(original, parent.value_or(nullptr)), position, rotation);
                     })
       .StaticMethod("Instantiate",
                     [](const std::shared_ptr<ObjectTemplate>& t, const Vector3& position, const Quaternion& rotation,
-                       Transform* parent) -> GameObject* {
-                      return t ? Instantiate(*t, position, rotation, parent) : nullptr;
+                       std::optional<Transform*> parent) -> GameObject* {
+                      return t ? Instantiate(*t, position, rotation, parent.value_or(nullptr)) : nullptr;
                     });
 }
 
@@ -685,11 +689,11 @@ void BindObjects() {
 
   auto go = Bind<GameObject>("engine.GameObject")
                 .Base<Object>()
-                .StaticMethod("Create", [](std::optional<std::string> name, GameObject* parent) {
-                  return GameObject::Create(name.value_or("New Game Object"), parent);
+                .StaticMethod("Create", [](std::optional<std::string> name, std::optional<GameObject*> parent) {
+                  return GameObject::Create(name.value_or("New Game Object"), parent.value_or(nullptr));
                 })
-                .StaticMethod("new", [](std::optional<std::string> name, GameObject* parent) {
-                  return GameObject::Create(name.value_or("New Game Object"), parent);
+                .StaticMethod("new", [](std::optional<std::string> name, std::optional<GameObject*> parent) {
+                  return GameObject::Create(name.value_or("New Game Object"), parent.value_or(nullptr));
                 })
                 .StaticMethod("Find", &GameObject::Find)
                 .StaticMethod("FindWithTag", &GameObject::FindWithTag)

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/Texture2D.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -50,6 +56,19 @@ std::int64_t ToFixed(double texels) {
   return std::llround(f);
 }
 
+#if defined(__SSE2__)
+// For each horizontal fraction fx: 256 - fx in four 16-bit lanes, then fx in four.
+struct WeightTable {
+  alignas(16) std::uint16_t w[256][8];
+  constexpr WeightTable() : w{} {
+    for (int fx = 0; fx < 256; ++fx)
+      for (int lane = 0; lane < 8; ++lane) w[fx][lane] = static_cast<std::uint16_t>(lane < 4 ? 256 - fx : fx);
+  }
+  const std::uint16_t* operator[](unsigned fx) const { return w[fx]; }
+};
+constexpr WeightTable kHorizontalWeights;
+#endif
+
 inline int Wrap(std::int64_t i, int n, TextureWrapMode mode) {
   if (mode == TextureWrapMode::Clamp) return static_cast<int>(std::clamp<std::int64_t>(i, 0, n - 1));
   std::int64_t r = i % n;
@@ -74,7 +93,8 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
     std::fill(out, out + count, Color32{});
     return;
   }
-  const std::int64_t step = ToFixed(at.ds * w);
+  // At most 2^14 texels a pixel, so that stepping a span never overflows.
+  const std::int64_t step = std::clamp<std::int64_t>(ToFixed(at.ds * w), -(std::int64_t{1} << 30), std::int64_t{1} << 30);
   if (filter == FilterMode::Point) {
     const Color32* row = tex.row(Wrap(ToFixed(at.t * h) >> 16, h, wrap));
     std::int64_t x = ToFixed(at.s0 * w);
@@ -89,19 +109,76 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
   const unsigned fy = static_cast<unsigned>((y >> 8) & 0xFF);
   const Color32* row0 = tex.row(Wrap(y >> 16, h, wrap));
   const Color32* row1 = tex.row(Wrap((y >> 16) + 1, h, wrap));
-  std::int64_t x = ToFixed(at.s0 * w - 0.5);
-  for (int i = 0; i < count; ++i, x += step) {
+  // Weights (256 - fx)(256 - fy), fx(256 - fy), (256 - fx)fy and fx fy over
+  // 65536, rounded half up once at the end. The vertical part is the same for
+  // the whole span, so it is done once per texel the span touches (16 bits a
+  // channel: at most 255 x 256); each pixel then blends two of those with
+  // its horizontal weights in 32 bits. The same integers as the four-weight
+  // sum, with far fewer multiplications.
+  const std::int64_t x0 = ToFixed(at.s0 * w - 0.5);
+  const std::int64_t xLast = x0 + step * (count - 1);
+  const std::int64_t lo = (std::min(x0, xLast) >> 16), hi = (std::max(x0, xLast) >> 16) + 1;
+  // A span that reaches over more than the texture's width (tiling) blends
+  // the whole row once and wraps per pixel instead.
+  const bool window = hi - lo < static_cast<std::int64_t>(w) + 2;
+  const std::int64_t first = window ? lo : 0;
+  const std::int64_t n = window ? hi - lo + 1 : w;
+  thread_local std::vector<std::uint16_t> vertical;
+  if (vertical.size() < static_cast<std::size_t>(4 * n + 8)) vertical.resize(static_cast<std::size_t>(4 * n + 8));
+  std::uint16_t* v = vertical.data();
+  auto blendTexel = [&](std::int64_t k) {
+    const int t = window ? Wrap(first + k, w, wrap) : static_cast<int>(k);
+    const Color32 a = row0[t], c = row1[t];
+    v[4 * k + 0] = static_cast<std::uint16_t>(a.r * (256 - fy) + c.r * fy);
+    v[4 * k + 1] = static_cast<std::uint16_t>(a.g * (256 - fy) + c.g * fy);
+    v[4 * k + 2] = static_cast<std::uint16_t>(a.b * (256 - fy) + c.b * fy);
+    v[4 * k + 3] = static_cast<std::uint16_t>(a.a * (256 - fy) + c.a * fy);
+  };
+  std::int64_t k = 0;
+#if defined(__SSE2__)
+  if (window) {
+    // Texels left of the row wrap one by one; inside the row, two at a time.
+    for (; k < n && first + k < 0; ++k) blendTexel(k);
+    const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 2 <= n && first + k + 2 <= w; k += 2) {
+      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + first + k)), zero);
+      const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + first + k)), zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k),
+                       _mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(c, w1)));
+    }
+  }
+#endif
+  for (; k < n; ++k) blendTexel(k);
+  std::int64_t x = x0;
+  int i = 0;
+#if defined(__SSE2__)
+  if (window) {
+    const __m128i half = _mm_set1_epi32(32768);
+    for (; i < count; ++i, x += step) {
+      const unsigned fx = static_cast<unsigned>((x >> 8) & 0xFF);
+      // Lanes 0-3: the left texel and 256 - fx; lanes 4-7: the right texel and fx.
+      const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * ((x >> 16) - first)));
+      const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kHorizontalWeights[fx]));
+      const __m128i low = _mm_mullo_epi16(ab, weights), high = _mm_mulhi_epu16(ab, weights);
+      __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
+      sum = _mm_srli_epi32(_mm_add_epi32(sum, half), 16);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+      const int word = _mm_cvtsi128_si32(bytes);
+      std::memcpy(static_cast<void*>(out + i), &word, 4);
+    }
+    return;
+  }
+#endif
+  for (; i < count; ++i, x += step) {
     const std::int64_t ix = x >> 16;
     const unsigned fx = static_cast<unsigned>((x >> 8) & 0xFF);
-    const int x0 = Wrap(ix, w, wrap), x1 = Wrap(ix + 1, w, wrap);
-    const unsigned w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
-    const Color32 a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
-    Color32 o;
-    o.r = static_cast<std::uint8_t>((a.r * w00 + b.r * w10 + c.r * w01 + d.r * w11 + 32768u) >> 16);
-    o.g = static_cast<std::uint8_t>((a.g * w00 + b.g * w10 + c.g * w01 + d.g * w11 + 32768u) >> 16);
-    o.b = static_cast<std::uint8_t>((a.b * w00 + b.b * w10 + c.b * w01 + d.b * w11 + 32768u) >> 16);
-    o.a = static_cast<std::uint8_t>((a.a * w00 + b.a * w10 + c.a * w01 + d.a * w11 + 32768u) >> 16);
-    out[i] = o;
+    const std::uint16_t* a = v + 4 * (window ? ix - first : Wrap(ix, w, wrap));
+    const std::uint16_t* b = window ? a + 4 : v + 4 * Wrap(ix + 1, w, wrap);
+    out[i] = Color32(static_cast<std::uint8_t>((a[0] * (256 - fx) + b[0] * fx + 32768u) >> 16),
+                     static_cast<std::uint8_t>((a[1] * (256 - fx) + b[1] * fx + 32768u) >> 16),
+                     static_cast<std::uint8_t>((a[2] * (256 - fx) + b[2] * fx + 32768u) >> 16),
+                     static_cast<std::uint8_t>((a[3] * (256 - fx) + b[3] * fx + 32768u) >> 16));
   }
 }
 

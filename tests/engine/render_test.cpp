@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -270,6 +271,46 @@ TEST_F(Texture, GetPixelBilinearWeighsTheNearestTexels) {
   t->set_wrapMode(TextureWrapMode::Repeat);
   EXPECT_EQ(t->GetPixelBilinear(0.0f, 0.5f), Color(0.5f, 0.5f, 0.5f, 1.0f));  // blends with the far edge
   EXPECT_EQ(t->GetPixelBilinear(std::numeric_limits<float>::quiet_NaN(), 0.5f).a, 1.0f);
+}
+
+// The documented sampling rule, written out plainly: 16.16 coordinates, texel
+// centres at .5, four weights of 8-bit fractions, rounded half up once.
+Color32 FourWeightSample(const Texture2D& t, TextureWrapMode wrap, std::int64_t x, std::int64_t y) {
+  auto at = [&](std::int64_t i, int n) {
+    if (wrap == TextureWrapMode::Clamp) return static_cast<int>(std::clamp<std::int64_t>(i, 0, n - 1));
+    return static_cast<int>(((i % n) + n) % n);
+  };
+  const unsigned fx = static_cast<unsigned>((x >> 8) & 0xFF), fy = static_cast<unsigned>((y >> 8) & 0xFF);
+  const int x0 = at(x >> 16, t.width()), x1 = at((x >> 16) + 1, t.width());
+  const int y0 = at(y >> 16, t.height()), y1 = at((y >> 16) + 1, t.height());
+  Color32 out;
+  for (int c = 0; c < 4; ++c) {
+    const unsigned sum = t.row(y0)[x0][c] * (256 - fx) * (256 - fy) + t.row(y0)[x1][c] * fx * (256 - fy) +
+                         t.row(y1)[x0][c] * (256 - fx) * fy + t.row(y1)[x1][c] * fx * fy;
+    out[c] = static_cast<std::uint8_t>((sum + 32768) >> 16);
+  }
+  return out;
+}
+
+TEST_F(Texture, BilinearSpansFollowTheFourWeightRule) {
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<int> size(1, 40), length(1, 90);
+  std::uniform_real_distribution<double> start(-1.5, 2.5), stepSize(-0.2, 0.3);
+  for (int round = 0; round < 400; ++round) {
+    Texture2D t(size(rng), size(rng));
+    t.SetPixels32(RandomPixels(rng, static_cast<std::size_t>(t.width()) * t.height()));
+    const TextureWrapMode wrap = round % 2 ? TextureWrapMode::Repeat : TextureWrapMode::Clamp;
+    const SpanCoords at{start(rng), stepSize(rng), start(rng)};
+    const int n = length(rng);
+    std::vector<Color32> got(static_cast<std::size_t>(n));
+    SampleSpan(t, FilterMode::Bilinear, wrap, at, n, got.data());
+    const std::int64_t x0 = std::llround((at.s0 * t.width() - 0.5) * 65536.0);
+    const std::int64_t dx = std::llround(at.ds * t.width() * 65536.0);
+    const std::int64_t y = std::llround((at.t * t.height() - 0.5) * 65536.0);
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(got[i], FourWeightSample(t, wrap, x0 + i * dx, y))
+          << "round " << round << " pixel " << i << " of " << n << " on " << t.width() << " x " << t.height();
+  }
 }
 
 TEST_F(Texture, NonReadableTexturesRefusePixelAccess) {

@@ -1,0 +1,247 @@
+#include "shell/lua/LuaHostBindings.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/assets/ComponentFactory.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+#include "shell/lua/Injection.h"
+#include "shell/lua/LuaBehaviour.h"
+#include "shell/lua/LuaBehaviourMain.h"
+#include "shell/lua/LuaBehaviourMessage.h"
+#include "shell/lua/LuaExtensions.h"
+#include "shell/lua/QualaEnvStarter.h"
+#include "shell/lua/QualaManager.h"
+#include "shell/lua/QualaManagerMain.h"
+#include "shell/lua/ShellBindings.h"
+
+namespace lua = engine::lua;
+
+namespace {
+
+// What both environments show scripts.
+template <typename M>
+void BindEnvironment(lua::Binder<M, false>& b) {
+  b.template Base<engine::Component>()
+      .StaticProperty("Instance", [] { return M::Instance(); })
+      .StaticProperty("HasGameStart", [] { return M::HasGameStart; })
+      .StaticProperty("CurrentGameFolder", [] { return M::CurrentGameFolder; })
+      .StaticProperty(
+          "frameworkPathFolder", [] { return M::frameworkPathFolder; },
+          [](const std::string& folder) { M::frameworkPathFolder = folder; })
+      .StaticProperty("luaAssetbundleAssetName", [] { return M::luaAssetbundleAssetName; })
+      .StaticProperty("luaScriptsFolder", [] { return M::luaScriptsFolder; })
+      .StaticProperty("commonMainScriptName", [] { return M::commonMainScriptName; })
+      .StaticProperty("gameMainScriptName", [] { return M::gameMainScriptName; })
+      // The text, then the path the loader settled on (the chunk name).
+      .StaticMethod("CustomLoader",
+                    [](const std::string& filepath, lua::Out<std::string>& chunkName) {
+                      std::string path = filepath;
+                      std::optional<std::string> text = M::CustomLoader(path);
+                      chunkName = path;
+                      return text;
+                    })
+      .Method("SafeDoString",
+              [](M& m, const std::string& scriptContent, std::optional<bool> isLoggingError) {
+                m.SafeDoString(scriptContent, isLoggingError.value_or(true));
+              })
+      .Method("Restart", [](M& m) { m.Restart(); })
+      .Method("ReloadScript", [](M& m, const std::string& scriptName) { m.ReloadScript(scriptName); });
+}
+
+void BindEnvironments() {
+  auto main = lua::Bind<QualaManagerMain>("QualaManagerMain");
+  BindEnvironment(main);
+  main.StaticProperty(
+      "containerPathFolder", [] { return QualaManagerMain::containerPathFolder; },
+      [](const std::string& folder) { QualaManagerMain::containerPathFolder = folder; });
+
+  auto game = lua::Bind<QualaManager>("QualaManager");
+  BindEnvironment(game);
+  game.Method("RestartGame", [](QualaManager& m) { return lua::RoutineValue(m.RestartGame()); })
+      .Method("QuitGame", &QualaManager::QuitGame);
+
+  lua::Bind<LuaUpdater>("LuaUpdater").Base<engine::Component>();
+  lua::Bind<QualaEnvStarter>("QualaEnvStarter").Base<engine::Component>();
+}
+
+std::optional<lua::Table> Held(const lua::Table& t) {
+  if (!t.valid()) return std::nullopt;
+  return t;
+}
+
+std::vector<engine::Object*> Objects(const std::vector<ObjectField>& fields) {
+  std::vector<engine::Object*> out;
+  out.reserve(fields.size());
+  for (const ObjectField& f : fields) out.push_back(f.get());
+  return out;
+}
+
+void BindInjections() {
+  lua::Enum<ValueType>("ValueType")
+      .Value("FloatValue", ValueType::FloatValue)
+      .Value("IntValue", ValueType::IntValue)
+      .Value("StringValue", ValueType::StringValue)
+      .Value("Vector2Value", ValueType::Vector2Value)
+      .Value("Vector3Value", ValueType::Vector3Value)
+      .Value("AtlasValue", ValueType::AtlasValue)
+      .Value("AniCurveValue", ValueType::AniCurveValue)
+      .Value("ObjectValue", ValueType::ObjectValue)
+      .Value("ListObjectValue", ValueType::ListObjectValue);
+
+  lua::Record<Keyframe>("Keyframe")
+      .Field("time", &Keyframe::time)
+      .Field("value", &Keyframe::value)
+      .Field("inTangent", &Keyframe::inTangent)
+      .Field("outTangent", &Keyframe::outTangent);
+  lua::Bind<AnimationCurve>("AnimationCurve")
+      .StaticMethod("new",
+                    [](std::optional<std::vector<Keyframe>> keys) {
+                      AnimationCurve curve;
+                      if (keys) curve.keys = std::move(*keys);
+                      return curve;
+                    })
+      .Field("keys", &AnimationCurve::keys)
+      .Property("length", &AnimationCurve::length)
+      .Method("Evaluate", &AnimationCurve::Evaluate);
+
+  // Scripts get their own copy of a record; the object fields are read-only
+  // (an asset set from Lua would not be kept loaded by the record).
+  lua::Bind<Injection>("Injection")
+      .StaticMethod("new", [] { return Injection{}; })
+      .Field("remark", &Injection::remark)
+      .Field("name", &Injection::name)
+      .Field("valueType", &Injection::valueType)
+      .Field("strValue", &Injection::strValue)
+      .Field("intValue", &Injection::intValue)
+      .Field("floatValue", &Injection::floatValue)
+      .Field("vec2Value", &Injection::vec2Value)
+      .Field("vec3Value", &Injection::vec3Value)
+      .Field("listStrValue", &Injection::listStrValue)
+      .Field("aniCurve", &Injection::aniCurve)
+      .Property("objValue", [](const Injection& i) { return i.objValue.get(); })
+      .Property("listObjValue", [](const Injection& i) { return Objects(i.listObjValue); })
+      .Property("atlasValue", [](const Injection& i) { return i.atlasValue.get(); });
+
+  lua::Bind<SceneInjections>("SceneInjections")
+      .Base<engine::Component>()
+      .Field("variables", &SceneInjections::variables);
+}
+
+void BindBehaviours() {
+  using B = LuaBehaviourBase;
+  lua::Bind<B>("LuaBehaviourBase")
+      .Base<engine::Component>()
+      .Method("SetScript", &B::SetScript)
+      .Method("GetTable", &B::GetTable)
+      .Method("AnimationCallback", &B::AnimationCallback)
+      .Method("ApplicationDidEnterBackground", &B::ApplicationDidEnterBackground)
+      .Method("ApplicationWillEnterForeground", &B::ApplicationWillEnterForeground)
+      .Property(
+          "luaScript", [](const B& b) { return b.luaScript; },
+          [](B& b, std::shared_ptr<engine::TextAsset> script) { b.luaScript = std::move(script); })
+      .Property(
+          "sceneInjections", [](const B& b) { return b.sceneInjections.get(); },
+          [](B& b, SceneInjections* shared) { b.sceneInjections = shared; })
+      .Property(
+          "injections", [](const B& b) { return b.injections; },
+          [](B& b, std::vector<Injection> list) { b.injections = std::move(list); })
+      .Property(
+          "scriptEnv", [](const B& b) { return Held(b.scriptEnv); },
+          [](B& b, std::optional<lua::Table> t) { b.scriptEnv = t.value_or(lua::Table()); })
+      .Property(
+          "returnScriptEnv", [](const B& b) { return Held(b.returnScriptEnv); },
+          [](B& b, std::optional<lua::Table> t) { b.returnScriptEnv = t.value_or(lua::Table()); })
+      .Property("isManualSetScript", [](const B& b) { return b.isManualSetScript; });
+  lua::Bind<LuaBehaviour>("LuaBehaviour").Base<B>();
+  lua::Bind<LuaBehaviourMain>("LuaBehaviourMain").Base<B>().Method("Native_Callback", &LuaBehaviourMain::Native_Callback);
+
+  lua::Bind<LuaBehaviourMessageBase>("LuaBehaviourMessageBase")
+      .Base<engine::Component>()
+      .Property("mLuaBehaviour", [](const LuaBehaviourMessageBase& m) { return m.mLuaBehaviour.get(); })
+      .Method("Setup", &LuaBehaviourMessageBase::Setup);
+  lua::Bind<LuaTriggerBehaviour2D>("LuaTriggerBehaviour2D").Base<LuaBehaviourMessageBase>();
+  lua::Bind<LuaTriggerBehaviour>("LuaTriggerBehaviour").Base<LuaBehaviourMessageBase>();
+  lua::Bind<LuaCollisionBehaviour2D>("LuaCollisionBehaviour2D").Base<LuaBehaviourMessageBase>();
+  lua::Bind<LuaCollisionBehaviour>("LuaCollisionBehaviour").Base<LuaBehaviourMessageBase>();
+  lua::Bind<LuaCollisionStayBehaviour>("LuaCollisionStayBehaviour").Base<LuaBehaviourMessageBase>();
+  lua::Bind<LuaCollisionStayBehaviour2D>("LuaCollisionStayBehaviour2D").Base<LuaBehaviourMessageBase>();
+
+  lua::Record<ContactPointInfo>("ContactPointInfo")
+      .Field("point", &ContactPointInfo::point)
+      .Field("normal", &ContactPointInfo::normal);
+  lua::Record<CollisionInfo>("CollisionInfo")
+      .Field("gameObject", &CollisionInfo::gameObject)
+      .Field("collider", &CollisionInfo::collider)
+      .Field("relativeVelocity", &CollisionInfo::relativeVelocity)
+      .Field("contacts", &CollisionInfo::contacts);
+  lua::Record<ContactPoint2DInfo>("ContactPoint2DInfo")
+      .Field("point", &ContactPoint2DInfo::point)
+      .Field("normal", &ContactPoint2DInfo::normal);
+  lua::Record<Collision2DInfo>("Collision2DInfo")
+      .Field("gameObject", &Collision2DInfo::gameObject)
+      .Field("collider", &Collision2DInfo::collider)
+      .Field("relativeVelocity", &Collision2DInfo::relativeVelocity)
+      .Field("contacts", &Collision2DInfo::contacts);
+}
+
+void BindExtensions() {
+  // Takes nil and destroyed objects (they arrive as null).
+  lua::Bind<OrvaneEngineObjectExtention>("OrvaneEngineObjectExtention")
+      .StaticMethod("IsNull", [](engine::Object* o) { return OrvaneEngineObjectExtention::IsNull(o); });
+  lua::Bind<LuaExtensions>("LuaExtensions").StaticMethod("ToTextureArray", [](const std::vector<engine::Object*>& list) {
+    std::vector<engine::Texture*> textures = LuaExtensions::ToTextureArray(list);
+    return std::vector<engine::Object*>(textures.begin(), textures.end());
+  });
+}
+
+std::vector<void (*)()>& Registrars() {
+  static std::vector<void (*)()> registrars;
+  return registrars;
+}
+
+}  // namespace
+
+void RegisterLuaHostBindings() {
+  RegisterShellBindings();
+  // The registry is the record of what is bound, so this runs again after ResetBindings().
+  if (lua::detail::Registry::Get().FindClass(typeid(QualaManagerMain))) return;
+  BindEnvironments();
+  BindInjections();
+  BindBehaviours();
+  BindExtensions();
+}
+
+void AddLuaBindingRegistrar(void (*registrar)()) {
+  auto& list = Registrars();
+  if (registrar && std::find(list.begin(), list.end(), registrar) == list.end()) list.push_back(registrar);
+}
+
+void RegisterAllLuaBindings() {
+  RegisterLuaHostBindings();
+  for (void (*registrar)() : Registrars()) registrar();
+}
+
+void RegisterLuaHostTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::ComponentFactory::Register<QualaEnvStarter>("QualaEnvStarter");
+  engine::ComponentFactory::Register<QualaManagerMain>("QualaManagerMain");
+  engine::ComponentFactory::Register<QualaManager>("QualaManager");
+  engine::ComponentFactory::Register<LuaUpdater>("LuaUpdater");
+  engine::ComponentFactory::Register<LuaBehaviour>("LuaBehaviour");
+  engine::ComponentFactory::Register<LuaBehaviourMain>("LuaBehaviourMain");
+  engine::ComponentFactory::Register<SceneInjections>("SceneInjections");
+  engine::ComponentFactory::Register<LuaTriggerBehaviour2D>("LuaTriggerBehaviour2D");
+  engine::ComponentFactory::Register<LuaTriggerBehaviour>("LuaTriggerBehaviour");
+  engine::ComponentFactory::Register<LuaCollisionBehaviour2D>("LuaCollisionBehaviour2D");
+  engine::ComponentFactory::Register<LuaCollisionBehaviour>("LuaCollisionBehaviour");
+  engine::ComponentFactory::Register<LuaCollisionStayBehaviour>("LuaCollisionStayBehaviour");
+  engine::ComponentFactory::Register<LuaCollisionStayBehaviour2D>("LuaCollisionStayBehaviour2D");
+}
