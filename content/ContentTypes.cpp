@@ -3,7 +3,9 @@
 #include "content/AssetBundleManager.h"
 #include "content/AssetBundleSubGameManager.h"
 #include "content/CoroutineExecutor.h"
+#include "content/ResourcesManager.h"
 #include "engine/assets/ComponentFactory.h"
+#include "shell/lua/LuaScriptSource.h"
 
 void RegisterContentTypes() {
   static bool done = false;
@@ -12,4 +14,32 @@ void RegisterContentTypes() {
   engine::ComponentFactory::Register<AssetBundleManager>("AssetBundleManager");
   engine::ComponentFactory::Register<AssetBundleSubGameManager>("AssetBundleSubGameManager");
   engine::ComponentFactory::Register<CoroutineExecutor>("CoroutineExecutor");
+
+  // The Lua environments (shell) read scripts through the asset front door;
+  // shell cannot link content, so content hands the door over here.
+  LuaScriptSource::load = [](const std::string& path, bool isMainApp) {
+    return ResourcesManager::Load<engine::TextAsset>(path, isMainApp);
+  };
+  LuaScriptSource::loadByRelativePath = [](const std::string& name) {
+    return std::dynamic_pointer_cast<engine::TextAsset>(
+        ResourcesManager::LoadByRelativePath(typeid(engine::TextAsset), name));
+  };
+  LuaScriptSource::loadMainAppResource = [](const std::string& name) {
+    return std::dynamic_pointer_cast<engine::TextAsset>(
+        ResourcesManager::LoadMainAppResource(typeid(engine::TextAsset), name));
+  };
+  LuaScriptSource::gameFolder = [] { return ResourcesManager::GAME_FOLDER; };
+  LuaScriptSource::setGameFolderName = [](const std::string& name) { ResourcesManager::SetGameFolderName(name); };
+  LuaScriptSource::subGamePackReady = [] {
+    AssetBundleSubGameManager* packs = AssetBundleSubGameManager::Instance();
+    return packs && packs->IsReady();
+  };
+  LuaScriptSource::subGamePackLaunched = [] {
+    AssetBundleSubGameManager* packs = AssetBundleSubGameManager::Instance();
+    return !packs || packs->WaitForLaunch();
+  };
+  LuaScriptSource::packsOnly = [] {
+    return ResourcesManager::LoadPattern &&
+           ResourcesManager::LoadPattern->ResourcesLoadPatternEnum() == LoadPatternEnum::AssetBundle;
+  };
 }

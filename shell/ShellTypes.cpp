@@ -5,6 +5,7 @@
 #include "engine/audio/AudioTypes.h"
 #include "shell/ZNApplication.h"
 #include "shell/ZNUtils.h"
+#include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/ShellBindings.h"
 
 void RegisterShellTypes() {
@@ -17,6 +18,7 @@ void RegisterShellTypes() {
   RegisterCoreTypes();
   engine::RegisterAudioTypes();
   RegisterRootAndSoundTypes();
+  RegisterLuaHostTypes();
   // The shared constants ask the native part for these two facts; core cannot
   // see the bridge, so the shell hands them over here.
   NativeFacts::channelName = [] { return ZNUtils::GetChannelName(); };

@@ -1,7 +1,6 @@
 #include "shell/lua/QualaManagerMain.h"
 
 #include "engine/assets/Resources.h"
-#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "shell/lua/LuaScriptSource.h"
 #include "shell/lua/QualaLoaders.h"
