@@ -56,17 +56,6 @@ std::optional<std::string> Deflate(const std::string& raw) {
   return out;
 }
 
-// The same as Resources::LoadAsync: a load that "finishes" at the end of the next frame.
-void CompleteAtNextFrameEnd(const std::shared_ptr<AsyncOperation>& op) {
-  int frame = Time::frameCount();
-  auto id = std::make_shared<HandlerId>(0);
-  *id = World::hooks().frameEnd.Add([op, frame, id] {
-    if (Time::frameCount() <= frame) return;
-    op->Complete();
-    World::hooks().frameEnd.Remove(*id);
-  });
-}
-
 struct Blob {
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
@@ -661,7 +650,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, cons
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path) {
   auto req = std::make_shared<AssetBundleCreateRequest>();
   req->assetBundle = LoadFromFile(path);
-  CompleteAtNextFrameEnd(req);
+  World::CompleteAtNextFrameEnd(req);
   return req;
 }
 
@@ -704,7 +693,7 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(const std::string& path, const std
 std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(const std::string& path, const std::type_info& type) {
   auto req = std::make_shared<AssetBundleRequest>();
   req->asset = LoadAsset(path, type);
-  CompleteAtNextFrameEnd(req);
+  World::CompleteAtNextFrameEnd(req);
   return req;
 }
 

@@ -186,14 +186,7 @@ std::shared_ptr<Asset> Resources::Load(const std::string& path, const std::type_
 std::shared_ptr<ResourceRequest> Resources::LoadAsync(const std::string& path, const std::type_info& type) {
   auto req = std::make_shared<ResourceRequest>();
   req->asset = Load(path, type);
-  // Completes at the end of the next frame, as a real background load would.
-  int frame = Time::frameCount();
-  auto id = std::make_shared<HandlerId>(0);
-  *id = World::hooks().frameEnd.Add([req, frame, id] {
-    if (Time::frameCount() <= frame) return;
-    req->Complete();
-    World::hooks().frameEnd.Remove(*id);
-  });
+  World::CompleteAtNextFrameEnd(req);
   return req;
 }
 

@@ -745,6 +745,17 @@ void World::Step(float unscaledDelta) {
   --s.frameDepth;
 }
 
+void World::CompleteAtNextFrameEnd(const std::shared_ptr<AsyncOperation>& op) {
+  if (!op) return;
+  int frame = Time::frameCount();
+  auto id = std::make_shared<HandlerId>(0);
+  *id = hooks().frameEnd.Add([op, frame, id] {
+    if (Time::frameCount() <= frame) return;
+    op->Complete();
+    hooks().frameEnd.Remove(*id);
+  });
+}
+
 void World::ApplicationPause(bool paused) {
   ForEachFrameComponent([paused](Component* c) {
     if (c->awoken() && c->gameObject()->activeInHierarchy())

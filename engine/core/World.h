@@ -72,6 +72,10 @@ class World {
   static bool HasTimers(const Component* owner);
   static int RunningRoutineCount();
 
+  // Completes an operation at the end of the next frame, as a real
+  // background load would (the asynchronous asset and bundle loads).
+  static void CompleteAtNextFrameEnd(const std::shared_ptr<AsyncOperation>& op);
+
   // Calls a callback of a component, catching and logging what it throws.
   static void Guard(const Component* c, const char* what, const std::function<void()>& fn);
 };
