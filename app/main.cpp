@@ -17,11 +17,9 @@
 #include <vector>
 
 #include "app/AppDescription.h"
-#include "app/PlayerComponents.h"
-#include "content/ContentTypes.h"
-#include "core/CoreTypes.h"
 #include "engine/native/Bridge.h"
-#include "shell/ShellTypes.h"
+#include "shell/start/GameLaunch.h"
+#include "shell/start/StartTypes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
@@ -135,13 +133,24 @@ int main(int argc, char** argv) {
   engine::Application::set_targetFrameRate(app->targetFrameRate);
   engine::Screen::SetResolution(app->screenWidth, app->screenHeight);
 
-  RegisterShellTypes();
-  RegisterContentTypes();
-  player::RegisterPlayerTypes();
+  RegisterStartTypes();
   if (!app->native.is_null() && !engine::native::Bridge::LoadTable(app->native)) {
     std::cerr << "tamsel-player: the \"native\" table of " << options.app << " is not valid\n";
     return 2;
   }
+
+  // What ran: the information lines of the run, by frame (the summary shows them).
+  struct Line {
+    int frame;
+    std::string text;
+  };
+  std::vector<Line> infoLines;
+  std::vector<std::string> errorLines;
+  engine::Log::MessageReceived().Add([&](const std::string& message, const std::string&, engine::LogType type) {
+    std::string first = message.substr(0, message.find('\n'));
+    if (type == engine::LogType::Log) infoLines.push_back({engine::Time::frameCount(), first});
+    if (type == engine::LogType::Error || type == engine::LogType::Exception) errorLines.push_back(first);
+  });
 
   std::vector<std::string> scenesLoaded;
   engine::SceneManager::sceneLoaded().Add(
@@ -178,11 +187,16 @@ int main(int argc, char** argv) {
     }
     engine::World::Step(dt);
     ++frames;
+    // A scripted frame gives the work of other threads (transfers, file
+    // copies) a moment to finish, so that short ones land on the same frame
+    // on every machine.
+    if (scripted) engine::MainThread::WaitForBackgroundWork(0.05);
   }
 
   engine::Application::RunQuit();
   // Taken before shutdown: the world reset clears the bridge's call log.
   auto nativeCalls = engine::native::Bridge::Calls();
+  GameLaunch::Outcome outcome = GameLaunch::LastOutcome();
   engine::World::Reset();
   engine::MainThread::Drain();
 
@@ -193,16 +207,20 @@ int main(int argc, char** argv) {
   std::printf("  scenes loaded:   %zu (%s)\n", scenesLoaded.size(), scenes.c_str());
   std::printf("  errors logged:   %llu\n", static_cast<unsigned long long>(engine::Log::ErrorCount()));
   std::printf("  warnings logged: %llu\n", static_cast<unsigned long long>(engine::Log::WarningCount()));
-  std::string cycle;
-  for (const char* event : {"Awake", "OnEnable", "Start", "FixedUpdate", "Update", "LateUpdate", "OnDisable", "OnDestroy",
-                            "OnApplicationQuit"}) {
-    auto it = player::LifeCycleProbe::Totals().find(event);
-    if (it == player::LifeCycleProbe::Totals().end()) continue;
-    cycle += (cycle.empty() ? "" : ", ") + std::string(event) + " " + std::to_string(it->second);
+  const char* startup = "not started";
+  switch (outcome) {
+    case GameLaunch::Outcome::NotStarted: break;
+    case GameLaunch::Outcome::Running: startup = "still running"; break;
+    case GameLaunch::Outcome::Done: startup = "done"; break;
+    case GameLaunch::Outcome::NoLaunchObject: startup = "failed (no launch object in the main pack)"; break;
   }
-  if (!cycle.empty()) std::printf("  life-cycle:      %s\n", cycle.c_str());
-  for (const auto& note : player::DeviceFactsProbe::Notes()) std::printf("  native:          %s\n", note.c_str());
-  for (const auto& note : player::PackProbe::Notes()) std::printf("  packs:           %s\n", note.c_str());
+  std::printf("  start-up:        %s\n", startup);
+  for (const auto& e : errorLines) std::printf("  error:           %s\n", e.c_str());
+  std::printf("  what ran:        %zu lines\n", infoLines.size());
+  constexpr std::size_t kShown = 80;
+  for (std::size_t i = 0; i < infoLines.size() && i < kShown; ++i)
+    std::printf("    frame %-5d %s\n", infoLines[i].frame, infoLines[i].text.c_str());
+  if (infoLines.size() > kShown) std::printf("    ... %zu more (--verbose shows the whole log)\n", infoLines.size() - kShown);
   std::printf("  native calls:    %zu\n", nativeCalls.size());
   for (const auto& call : nativeCalls) {
     std::string cls = call.javaClass.substr(call.javaClass.rfind('.') + 1);
@@ -210,5 +228,5 @@ int main(int argc, char** argv) {
                 call.callbackTag ? (", " + std::to_string(*call.callbackTag)).c_str() : "", call.param.c_str());
   }
   std::fflush(stdout);
-  return 0;
+  return outcome == GameLaunch::Outcome::NoLaunchObject ? 1 : 0;
 }

@@ -1,10 +1,16 @@
 # tamsel_library(NAME DIR [LINKS ...]): one static library per top-level folder,
-# built from every source below that folder. The links between libraries are the
-# links between subsystems, so they are spelled out at each call.
+# built from every source below that folder, except sub-folders that are
+# libraries of their own (they have a CMakeLists.txt). The links between
+# libraries are the links between subsystems, so they are spelled out at each call.
 function(tamsel_library name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE own_lists ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
+    get_filename_component(sub_dir ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${sub_dir}/")
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})

@@ -44,7 +44,7 @@ void AssetBundleManager::ClearErrorCache() {
   fs::remove_all(Common::PATH(), ec);
   if (ec) Log::Error("Delete cached assetbundle failed: " + ec.message());
   const std::string cache = engine::Paths::temporaryCachePath();
-  for (const std::string& game : LocalGameStateInfo::GetGameList()) {
+  for (const std::string& game : LocalGameStateInfo::Instance()->GetGameList()) {
     // Names from a stored state file: only folders below the cache folder are removed.
     if (!engine::Resources::IsSafeRelativePath(game)) {
       Log::Error("AssetBundleManager: refused game name \"" + game + "\"");

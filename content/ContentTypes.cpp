@@ -5,18 +5,23 @@
 #include "content/CoroutineExecutor.h"
 #include "content/ResourcesManager.h"
 #include "engine/assets/ComponentFactory.h"
+#include "content/lua/ContentBindings.h"
+#include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/LuaScriptSource.h"
 
 void RegisterContentTypes() {
   static bool done = false;
-  if (done) return;
-  done = true;
-  engine::ComponentFactory::Register<AssetBundleManager>("AssetBundleManager");
-  engine::ComponentFactory::Register<AssetBundleSubGameManager>("AssetBundleSubGameManager");
-  engine::ComponentFactory::Register<CoroutineExecutor>("CoroutineExecutor");
+  if (!done) {
+    done = true;
+    engine::ComponentFactory::Register<AssetBundleManager>("AssetBundleManager");
+    engine::ComponentFactory::Register<AssetBundleSubGameManager>("AssetBundleSubGameManager");
+    engine::ComponentFactory::Register<CoroutineExecutor>("CoroutineExecutor");
+    AddLuaBindingRegistrar(&RegisterContentBindings);
+  }
 
   // The Lua environments (shell) read scripts through the asset front door;
-  // shell cannot link content, so content hands the door over here.
+  // shell cannot link content, so content hands the door over here (again on
+  // every call: tests install doors of their own and clear them).
   LuaScriptSource::load = [](const std::string& path, bool isMainApp) {
     return ResourcesManager::Load<engine::TextAsset>(path, isMainApp);
   };

@@ -365,6 +365,13 @@ std::vector<std::string> AssetBundleManifest::GetAllDependencies(const std::stri
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+// An asset of another loaded bundle (a document's reference into one of its
+// bundle's dependencies); null when none holds it.
+std::shared_ptr<Asset> FindInOtherLoadedBundles(const AssetBundle::Data* self, const std::string& path,
+                                                const std::type_info& type);
+}  // namespace
+
 struct AssetBundle::Data : std::enable_shared_from_this<AssetBundle::Data> {
   enum class State { Loaded, Kept, Destroyed };
   using Key = std::pair<std::string, std::type_index>;
@@ -427,12 +434,15 @@ struct AssetBundle::Data : std::enable_shared_from_this<AssetBundle::Data> {
     };
   }
 
-  // "$asset" references of documents from this bundle: the bundle first, then the built-in resources.
+  // "$asset" references of documents from this bundle: the bundle first,
+  // then the other loaded bundles (its dependencies are loaded before it is
+  // used), then the built-in resources.
   std::shared_ptr<Asset> Resolve(const std::string& path, const std::type_info& type) {
     if (state != State::Destroyed) {
       if (const AssetIndexEntry* e = Find(path))
         if (auto asset = Load(*e, type)) return asset;
     }
+    if (auto asset = FindInOtherLoadedBundles(this, path, type)) return asset;
     return Resources::Load(path, type);
   }
 
@@ -515,6 +525,16 @@ struct Registry {
 Registry& R() {
   static Registry r;
   return r;
+}
+
+std::shared_ptr<Asset> FindInOtherLoadedBundles(const AssetBundle::Data* self, const std::string& path,
+                                                const std::type_info& type) {
+  auto loaded = R().loaded;  // a load below may not change the list under the walk
+  for (const auto& bundle : loaded) {
+    if (bundle->data() == self || !bundle->Contains(path)) continue;
+    if (auto asset = bundle->LoadAsset(path, type)) return asset;
+  }
+  return nullptr;
 }
 
 // Null and the reason when the bytes are not a whole, consistent bundle.

@@ -172,6 +172,7 @@ class AssetBundle : public Object {
   void Unload(bool unloadAllLoadedObjects);
 
   struct Data;  // the parsed file; shared with documents that refer into it
+  const Data* data() const { return data_.get(); }
 
  private:
   AssetBundle() = default;

@@ -18,6 +18,7 @@ struct State {
   bool quitRequested = false;
   bool quitting = false;
   bool runInBackground = false;
+  bool editor = false;
 };
 State g;
 Event<> g_quitting;
@@ -36,6 +37,7 @@ bool Application::isFocused() { return g.focused; }
 bool Application::isPaused() { return g.paused; }
 bool Application::isQuitting() { return g.quitting; }
 bool Application::runInBackground() { return g.runInBackground; }
+bool Application::isEditor() { return g.editor; }
 void Application::set_version(std::string v) { g.version = std::move(v); }
 void Application::set_identifier(std::string id) { g.identifier = std::move(id); }
 void Application::set_productName(std::string n) { g.productName = std::move(n); }
@@ -44,6 +46,7 @@ void Application::set_systemLanguage(SystemLanguage l) { g.language = l; }
 void Application::set_internetReachability(NetworkReachability r) { g.reachability = r; }
 void Application::set_targetFrameRate(int fps) { g.targetFrameRate = fps; }
 void Application::set_runInBackground(bool v) { g.runInBackground = v; }
+void Application::set_isEditor(bool v) { g.editor = v; }
 
 void Application::Quit() { g.quitRequested = true; }
 bool Application::quitRequested() { return g.quitRequested; }

@@ -23,6 +23,8 @@ class Application {
   static bool isPaused();
   static bool isQuitting();
   static bool runInBackground();
+  // Running inside the authoring editor (never on a device or in the player).
+  static bool isEditor();
 
   static void set_version(std::string v);
   static void set_identifier(std::string id);
@@ -32,6 +34,7 @@ class Application {
   static void set_internetReachability(NetworkReachability r);
   static void set_targetFrameRate(int fps);
   static void set_runInBackground(bool v);
+  static void set_isEditor(bool v);
 
   // Asks the player to stop after the current frame.
   static void Quit();

@@ -1,5 +1,7 @@
 #include "engine/core/MainThread.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -12,6 +14,9 @@ namespace {
 std::mutex g_mutex;
 std::deque<std::function<void()>> g_queue;
 std::thread::id g_mainId = std::this_thread::get_id();
+std::mutex g_workMutex;
+std::condition_variable g_workDone;
+int g_pendingWork = 0;
 }  // namespace
 
 void MainThread::Post(std::function<void()> work) {
@@ -39,6 +44,28 @@ void MainThread::Drain() {
 
 void MainThread::SetCurrent() { g_mainId = std::this_thread::get_id(); }
 bool MainThread::IsCurrent() { return std::this_thread::get_id() == g_mainId; }
+
+MainThread::WorkToken MainThread::BeginBackgroundWork() {
+  {
+    std::lock_guard lock(g_workMutex);
+    ++g_pendingWork;
+  }
+  return WorkToken(nullptr, [](void*) {
+    std::lock_guard lock(g_workMutex);
+    --g_pendingWork;
+    g_workDone.notify_all();
+  });
+}
+
+int MainThread::PendingBackgroundWork() {
+  std::lock_guard lock(g_workMutex);
+  return g_pendingWork;
+}
+
+bool MainThread::WaitForBackgroundWork(double timeoutSeconds) {
+  std::unique_lock lock(g_workMutex);
+  return g_workDone.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [] { return g_pendingWork == 0; });
+}
 
 void MainThread::Reset() {
   std::lock_guard lock(g_mutex);

@@ -2,6 +2,7 @@
 // The one queue through which other threads hand work to the main thread.
 // The frame drains it at a fixed point (after time advances, before input).
 #include <functional>
+#include <memory>
 
 namespace engine {
 
@@ -13,6 +14,17 @@ class MainThread {
   static void SetCurrent();  // the calling thread becomes the main thread
   static bool IsCurrent();
   static void Reset();
+
+  // Work another thread is doing for the main thread (a transfer that will
+  // post its result): held from its start until its result has been posted.
+  // A scripted run waits for it at each frame's end, so that what a frame
+  // sees does not depend on the machine's speed.
+  using WorkToken = std::shared_ptr<void>;
+  static WorkToken BeginBackgroundWork();
+  static int PendingBackgroundWork();
+  // Blocks until no background work is pending or the time has passed;
+  // true when none is pending.
+  static bool WaitForBackgroundWork(double timeoutSeconds);
 };
 
 }  // namespace engine

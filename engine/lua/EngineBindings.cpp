@@ -393,7 +393,7 @@ struct LoadType {
   const TypeInfo* record = nullptr;
 };
 
-std::optional<LoadType> ResolveLoadType(const std::optional<std::string>& typeName) {
+std::optional<LoadType> ResolveLoadType(const std::optional<std::string>& typeName, const char* caller = "Resources.Load") {
   if (!typeName) return LoadType{&typeid(Asset), nullptr};
   std::string name(CleanTypeName(*typeName));
   if (auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
@@ -401,7 +401,7 @@ std::optional<LoadType> ResolveLoadType(const std::optional<std::string>& typeNa
   if (auto it = types.find(name); it != types.end()) return LoadType{it->second, nullptr};
   if (const TypeInfo* info = ComponentFactory::Find(name); info && !info->isComponent)
     return LoadType{&typeid(ScriptableObject), info};
-  Log::Error("Resources.Load: no loadable type named '" + *typeName + "'");
+  Log::Error(std::string(caller) + ": no loadable type named '" + *typeName + "'");
   return std::nullopt;
 }
 
@@ -411,9 +411,8 @@ std::shared_ptr<Asset> CheckedRecord(std::shared_ptr<Asset> asset, const LoadTyp
 }
 
 std::shared_ptr<Asset> LoadNamed(const std::string& path, const std::optional<std::string>& typeName) {
-  auto t = ResolveLoadType(typeName);
-  if (!t) return nullptr;
-  return CheckedRecord(Resources::Load(path, *t->type), *t);
+  return LoadAsNamedType(typeName, "Resources.Load",
+                         [&](const std::type_info& type) { return Resources::Load(path, type); });
 }
 
 std::shared_ptr<ResourceRequest> LoadNamedAsync(const std::string& path, const std::optional<std::string>& typeName) {
@@ -1162,6 +1161,13 @@ void BindCameraPhysicsAudio() {
 }
 
 }  // namespace
+
+std::shared_ptr<Asset> LoadAsNamedType(const std::optional<std::string>& typeName, const char* caller,
+                                       const std::function<std::shared_ptr<Asset>(const std::type_info&)>& load) {
+  auto t = ResolveLoadType(typeName, caller);
+  if (!t) return nullptr;
+  return CheckedRecord(load(*t->type), *t);
+}
 
 void RegisterLoadableType(const std::string& typeName, const std::type_info& type) {
   LoadableTypes()[typeName] = &type;

@@ -15,6 +15,7 @@
 //   local w = host.engine.WaitForSeconds(0.5)   -- a wait object (host.engine.Wait)
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -34,6 +35,12 @@ void RegisterEngineBindings();
 // settings record type of the component factory; later layers add theirs
 // (textures, sprites) here. Idempotent per name.
 void RegisterLoadableType(const std::string& typeName, const std::type_info& type);
+
+// Loads with the asset type a script names, the way Resources.Load does:
+// `load` is called with the type; a settings record's type is checked on the
+// result. An unknown name is logged (with `caller`) and gives null.
+std::shared_ptr<Asset> LoadAsNamedType(const std::optional<std::string>& typeName, const char* caller,
+                                       const std::function<std::shared_ptr<Asset>(const std::type_info&)>& load);
 
 // The accessor StaticEvent takes for an event reached through a static
 // function: .StaticEvent("quitting", EventOf<&Application::quitting>()).

@@ -1,6 +1,7 @@
 #include "engine/net/WebRequest.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,12 +11,16 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/World.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/Texture2D.h"
 
 namespace engine {
 
@@ -26,10 +31,13 @@ struct WebRequest::Transfer {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   int timeout = 0;
+  int maxRedirects = WebRequest::kMaxRedirects;
+  bool decodeImage = false;
 
   std::atomic<bool> abort{false};
   std::atomic<std::uint64_t> received{0};
   std::atomic<std::uint64_t> expected{0};
+  std::atomic<std::uint64_t> uploaded{0};
 
   std::mutex mutex;
   std::condition_variable ended;
@@ -40,6 +48,8 @@ struct WebRequest::Transfer {
   bool networkError = false;
   std::vector<std::uint8_t> data;
   std::map<std::string, std::string> responseHeaders;
+  bool dataError = false;
+  std::optional<image::Image> image;
 };
 
 namespace {
@@ -104,9 +114,10 @@ size_t OnHeader(char* ptr, size_t size, size_t count, void* user) {
   return n;
 }
 
-int OnProgress(void* user, curl_off_t dlTotal, curl_off_t, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t dlTotal, curl_off_t, curl_off_t, curl_off_t ulNow) {
   auto* hop = static_cast<Hop*>(user);
   if (dlTotal > 0) hop->transfer->expected = static_cast<std::uint64_t>(dlTotal);
+  if (ulNow > 0) hop->transfer->uploaded = static_cast<std::uint64_t>(ulNow);
   return hop->transfer->abort ? 1 : 0;
 }
 
@@ -138,6 +149,7 @@ void Run(WebRequest::Transfer& t) {
     hop.transfer = &t;
     t.received = 0;
     t.expected = 0;
+    t.uploaded = 0;
     errorText[0] = '\0';
 
     curl_easy_reset(curl);
@@ -204,7 +216,7 @@ void Run(WebRequest::Transfer& t) {
     std::string next = location;
     const std::string from = Scheme(url);
     const std::string to = Scheme(next);
-    if (redirects >= WebRequest::kMaxRedirects) {
+    if (redirects >= t.maxRedirects) {
       Fail(t, "Redirect limit exceeded");
       break;
     }
@@ -228,6 +240,14 @@ void Run(WebRequest::Transfer& t) {
     url = std::move(next);
   }
   curl_easy_cleanup(curl);
+  if (t.decodeImage && !t.networkError && t.code >= 200 && t.code < 300) {
+    std::string why;
+    t.image = image::Decode(std::span<const std::uint8_t>(t.data), &why);
+    if (!t.image) {
+      t.dataError = true;
+      t.error = "Cannot decode the picture: " + why;
+    }
+  }
 }
 
 // Every running transfer's thread. Transfers are stopped and joined when the
@@ -245,7 +265,9 @@ class Workers {
     std::lock_guard lock(mutex_);
     Reap();
     auto exited = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([transfer, deliver = std::move(deliver), exited]() mutable {
+    // Held until the result is queued for the main thread (scripted runs wait for it).
+    MainThread::WorkToken work = MainThread::BeginBackgroundWork();
+    std::thread thread([transfer, deliver = std::move(deliver), exited, work = std::move(work)]() mutable {
       Run(*transfer);
       {
         // Posted under the lock: whoever sees `finished` knows the hand-off
@@ -254,6 +276,7 @@ class Workers {
         transfer->finished = true;
         MainThread::Post(std::move(deliver));
       }
+      work.reset();
       transfer->ended.notify_all();
       exited->store(true);
     });
@@ -309,10 +332,99 @@ bool ValidHeader(const std::string& name, const std::string& value) {
   return value.find_first_of("\r\n\0", 0, 3) == std::string::npos;
 }
 
+
+// As browsers escape names in multipart headers.
+std::string EscapeFormName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '"') out += "%22";
+    else if (c == '\r') out += "%0D";
+    else if (c == '\n') out += "%0A";
+    else if (c == '\0') out += "%00";
+    else out += c;
+  }
+  return out;
+}
+
+// Header values are the caller's; a line break would start a header of its own.
+std::string OneLine(const std::string& value) {
+  std::string out;
+  for (char c : value)
+    if (c != '\r' && c != '\n' && c != '\0') out += c;
+  return out;
+}
+
 }  // namespace
+
+void MultipartForm::AddField(const std::string& name, const std::string& value) {
+  parts_.push_back(Part{name, "", "", value, false});
+}
+
+void MultipartForm::AddBinaryData(const std::string& fieldName, std::string bytes, const std::string& fileName,
+                                  const std::string& mimeType) {
+  parts_.push_back(Part{fieldName, fileName, mimeType.empty() ? "application/octet-stream" : mimeType,
+                        std::move(bytes), true});
+}
+
+MultipartForm::Encoded MultipartForm::Encode() const {
+  // A boundary that occurs in no part, so no part can end the body early.
+  static std::atomic<std::uint64_t> counter{0x5eed};
+  std::string boundary;
+  for (;;) {
+    std::uint64_t n = counter.fetch_add(0x9e3779b97f4a7c15ull) * 0xbf58476d1ce4e5b9ull;
+    boundary = fmt::format("tamselFormBoundary{:016x}", n);
+    bool clash = std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) {
+      return p.bytes.find(boundary) != std::string::npos;
+    });
+    if (!clash) break;
+  }
+  Encoded out;
+  for (const Part& p : parts_) {
+    out.body += "--" + boundary + "\r\n";
+    out.body += "Content-Disposition: form-data; name=\"" + EscapeFormName(p.name) + "\"";
+    if (p.isFile) {
+      out.body += "; filename=\"" + EscapeFormName(p.fileName) + "\"\r\n";
+      out.body += "Content-Type: " + OneLine(p.mimeType) + "\r\n";
+    } else {
+      out.body += "\r\nContent-Type: text/plain; charset=utf-8\r\n";
+    }
+    out.body += "\r\n" + p.bytes + "\r\n";
+  }
+  out.body += "--" + boundary + "--\r\n";
+  out.contentType = "multipart/form-data; boundary=" + boundary;
+  return out;
+}
+
 
 std::shared_ptr<WebRequest> WebRequest::Get(const std::string& url) {
   return std::make_shared<WebRequest>(Token{}, "GET", url);
+}
+
+std::shared_ptr<WebRequest> WebRequest::GetTexture(const std::string& url) {
+  auto request = Get(url);
+  request->decodeTexture_ = true;
+  return request;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(const std::string& url, const MultipartForm& form) {
+  auto encoded = form.Encode();
+  return Post(url, std::move(encoded.body), std::move(encoded.contentType));
+}
+
+std::string WebRequest::EscapeURL(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 std::shared_ptr<WebRequest> WebRequest::Post(const std::string& url, std::string body, std::string contentType) {
@@ -352,6 +464,14 @@ void WebRequest::set_timeout(int seconds) {
   timeout_ = std::max(0, seconds);
 }
 
+void WebRequest::set_redirectLimit(int limit) {
+  if (sent_) {
+    Log::Warningf("WebRequest.set_redirectLimit: {} was already sent", url_);
+    return;
+  }
+  redirectLimit_ = std::clamp(limit, 0, kMaxRedirects);
+}
+
 void WebRequest::Send() {
   if (sent_) {
     Log::Warningf("WebRequest.Send: {} was already sent", url_);
@@ -365,6 +485,8 @@ void WebRequest::Send() {
   transfer_->body = body_;
   transfer_->headers = headers_;
   transfer_->timeout = timeout_;
+  transfer_->maxRedirects = redirectLimit_;
+  transfer_->decodeImage = decodeTexture_;
   try {
     Workers::Instance().Start(transfer_, [self = shared_from_this()] { self->Deliver(); });
   } catch (const std::exception& e) {
@@ -408,6 +530,11 @@ void WebRequest::Deliver() {
     networkError_ = transfer_->networkError;
     data_ = std::move(transfer_->data);
     responseHeaders_ = std::move(transfer_->responseHeaders);
+    dataError_ = transfer_->dataError;
+    if (transfer_->image) {
+      texture_ = std::make_shared<Texture2D>(*transfer_->image);
+      transfer_->image.reset();
+    }
   }
   delivered_ = true;
   textReady_ = false;
@@ -430,6 +557,17 @@ std::string WebRequest::GetResponseHeader(const std::string& name) const {
 std::uint64_t WebRequest::downloadedBytes() const {
   if (delivered_) return data_.size();
   return transfer_ ? transfer_->received.load() : 0;
+}
+
+std::uint64_t WebRequest::uploadedBytes() const {
+  if (delivered_) return body_.size();
+  return transfer_ ? transfer_->uploaded.load() : 0;
+}
+
+float WebRequest::uploadProgress() const {
+  if (isDone()) return 1.f;
+  if (!transfer_ || body_.empty()) return 0.f;
+  return std::min(1.f, static_cast<float>(transfer_->uploaded.load()) / static_cast<float>(body_.size()));
 }
 
 float WebRequest::downloadProgress() const {

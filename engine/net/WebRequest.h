@@ -12,19 +12,57 @@
 // request keeps itself alive until it has completed: callers may drop their
 // reference at any time.
 //
-// Redirects are followed up to 5 times, only to http or https, and never from
-// https to http. Certificates are always verified. A successful file:// read
-// answers 200; a missing file is a network error. Spaces in the address are
-// sent as %20.
+// Redirects are followed up to 5 times (fewer when asked), only to http or
+// https, and never from https to http. Certificates are always verified. A
+// successful file:// read answers 200; a missing file is a network error.
+// Spaces in the address are sent as %20; query values are the caller's to
+// escape (EscapeURL).
+//
+// Pictures: GetTexture decodes a successful answer on the worker thread (PNG
+// or JPEG, at most 8192 x 8192) and texture() gives it on the main thread; an
+// answer that is no picture is a data error with the reason in error().
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Routine.h"
 
 namespace engine {
+
+class Texture2D;
+
+// A multipart/form-data body: text fields and files, in the order added.
+// Field and file names are escaped as browsers do ('"' as %22, CR as %0D, LF
+// as %0A), so a name can never end its header line or its quoted value.
+class MultipartForm {
+ public:
+  void AddField(const std::string& name, const std::string& value);
+  void AddBinaryData(const std::string& fieldName, std::string bytes, const std::string& fileName = "file.dat",
+                     const std::string& mimeType = "application/octet-stream");
+
+  // The encoded body and its "multipart/form-data; boundary=..." type. The
+  // boundary occurs in no part.
+  struct Encoded {
+    std::string body;
+    std::string contentType;
+  };
+  Encoded Encode() const;
+
+  bool empty() const { return parts_.empty(); }
+
+ private:
+  struct Part {
+    std::string name;
+    std::string fileName;  // empty for a text field
+    std::string mimeType;
+    std::string bytes;
+    bool isFile = false;
+  };
+  std::vector<Part> parts_;
+};
 
 class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
   struct Token {
@@ -35,7 +73,15 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   static constexpr int kMaxRedirects = 5;
 
   static std::shared_ptr<WebRequest> Get(const std::string& url);
+  // A raw body sent as it is, with its content type (none when empty).
   static std::shared_ptr<WebRequest> Post(const std::string& url, std::string body, std::string contentType);
+  static std::shared_ptr<WebRequest> Post(const std::string& url, const MultipartForm& form);
+  // A GET whose answer is decoded as a picture.
+  static std::shared_ptr<WebRequest> GetTexture(const std::string& url);
+
+  // Percent-encodes everything but the unreserved characters (A-Z a-z 0-9
+  // - _ . ~), for query values and path segments taken from outside.
+  static std::string EscapeURL(std::string_view text);
 
   WebRequest(Token, std::string method, std::string url);
   ~WebRequest() override;
@@ -47,6 +93,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Whole-request limit in seconds, redirects included; 0 means none.
   void set_timeout(int seconds);
   int timeout() const { return timeout_; }
+  // How many redirects are followed, 0 to kMaxRedirects (clamped).
+  void set_redirectLimit(int limit);
+  int redirectLimit() const { return redirectLimit_; }
 
   // Starts the transfer; a second call does nothing.
   void Send();
@@ -71,6 +120,10 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   bool isNetworkError() const { return networkError_; }
   // An answer with status 400 or above.
   bool isHttpError() const { return !networkError_ && responseCode_ >= 400; }
+  // A picture request whose successful answer did not decode.
+  bool isDataError() const { return dataError_; }
+  // The decoded picture of a GetTexture request; null on any failure.
+  const std::shared_ptr<Texture2D>& texture() const { return texture_; }
   // Header of the final answer by name, any case; empty when absent.
   std::string GetResponseHeader(const std::string& name) const;
   const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
@@ -79,6 +132,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::uint64_t downloadedBytes() const;
   // 0..1 while the size is known, else 0; 1 once done.
   float downloadProgress() const;
+  // Body bytes sent so far, and the share of the body sent (1 once done).
+  std::uint64_t uploadedBytes() const;
+  float uploadProgress() const;
 
   struct Transfer;  // shared with the worker thread
 
@@ -91,6 +147,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string body_;
   std::vector<std::pair<std::string, std::string>> headers_;
   int timeout_ = 0;
+  int redirectLimit_ = kMaxRedirects;
+  bool decodeTexture_ = false;
   bool sent_ = false;
   bool delivered_ = false;
   std::shared_ptr<Transfer> transfer_;
@@ -98,6 +156,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   long responseCode_ = 0;
   std::string error_;
   bool networkError_ = false;
+  bool dataError_ = false;
+  std::shared_ptr<Texture2D> texture_;
   std::vector<std::uint8_t> data_;
   mutable std::string text_;
   mutable bool textReady_ = false;

@@ -1,13 +1,8 @@
 // WebRequest against a real HTTP server on the loopback address and against
 // local files: answers, errors, redirects, the main-thread hand-off, blocking
-// waits, aborts and dropped requests.
+// waits, aborts and dropped requests, multipart forms and pictures.
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +21,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/Texture2D.h"
+#include "engine/testing/LoopbackServer.h"
 #include "engine/testing/WorldTest.h"
 
 using namespace engine;
@@ -33,194 +31,9 @@ using engine::testing::LogCapture;
 
 namespace {
 
-// A small HTTP/1.1 server on 127.0.0.1 (any free port): one thread per
-// connection, one answer per connection.
-class LoopbackServer {
- public:
-  struct Request {
-    std::string method;
-    std::string path;
-    std::map<std::string, std::string> headers;  // lower-case names
-    std::string body;
-  };
-  struct Response {
-    int status = 200;
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-  };
-  using Handler = std::function<Response(const Request&)>;
-
-  LoopbackServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0) {
-      ADD_FAILURE() << "cannot listen on the loopback address";
-      return;
-    }
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] { AcceptLoop(); });
-  }
-
-  ~LoopbackServer() {
-    stop_ = true;
-    if (acceptor_.joinable()) acceptor_.join();
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      threads.swap(connections_);
-    }
-    for (auto& t : threads) t.join();
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  // Exact path match, query excluded.
-  void On(const std::string& path, Handler handler) {
-    std::lock_guard lock(mutex_);
-    handlers_[path] = std::move(handler);
-  }
-
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  int port() const { return port_; }
-
- private:
-  void AcceptLoop() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      int client = ::accept(fd_, nullptr, nullptr);
-      if (client < 0) continue;
-      std::lock_guard lock(mutex_);
-      connections_.emplace_back([this, client] { Serve(client); });
-    }
-  }
-
-  void Serve(int client) {
-    std::string in;
-    char buffer[4096];
-    std::size_t headerEnd;
-    while ((headerEnd = in.find("\r\n\r\n")) == std::string::npos) {
-      ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-      if (n <= 0) {
-        ::close(client);
-        return;
-      }
-      in.append(buffer, static_cast<std::size_t>(n));
-    }
-    Request request;
-    std::string head = in.substr(0, headerEnd);
-    std::size_t lineEnd = head.find("\r\n");
-    std::string first = head.substr(0, lineEnd);
-    request.method = first.substr(0, first.find(' '));
-    std::string target = first.substr(first.find(' ') + 1);
-    target = target.substr(0, target.find(' '));
-    request.path = target.substr(0, target.find('?'));
-    for (std::size_t pos = lineEnd; pos != std::string::npos && pos < head.size();) {
-      std::size_t next = head.find("\r\n", pos + 2);
-      std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-      if (auto colon = line.find(':'); colon != std::string::npos) {
-        std::string name = line.substr(0, colon);
-        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        request.headers[name] = value;
-      }
-      pos = next;
-    }
-    request.body = in.substr(headerEnd + 4);
-    if (auto it = request.headers.find("content-length"); it != request.headers.end()) {
-      std::size_t want = std::stoul(it->second);
-      while (request.body.size() < want) {
-        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.body.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-
-    Handler handler;
-    {
-      std::lock_guard lock(mutex_);
-      if (auto it = handlers_.find(request.path); it != handlers_.end()) handler = it->second;
-    }
-    Response response = handler ? handler(request) : Response{404, "no such page", {}};
-    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
-    out += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
-    for (auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-    out += "\r\n" + response.body;
-    for (std::size_t sent = 0; sent < out.size();) {
-      ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    ::close(client);
-  }
-
-  static const char* Reason(int status) {
-    switch (status) {
-      case 200: return "OK";
-      case 302: return "Found";
-      case 303: return "See Other";
-      case 404: return "Not Found";
-      default: return "Status";
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread acceptor_;
-  std::mutex mutex_;
-  std::vector<std::thread> connections_;
-  std::map<std::string, Handler> handlers_;
-};
-
-// Holds a handler until the test opens it (or five seconds pass, so a failing
-// test never hangs the server).
-class Gate {
- public:
-  void Open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    cv_.notify_all();
-  }
-  void Pass() {
-    std::unique_lock lock(mutex_);
-    entered_ = true;
-    entered_cv_.notify_all();
-    cv_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
-  }
-  bool WaitEntered() {
-    std::unique_lock lock(mutex_);
-    return entered_cv_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_, entered_cv_;
-  bool open_ = false;
-  bool entered_ = false;
-};
-
-// A port nothing listens on: bound once, then closed.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+using engine::testing::ClosedPort;
+using engine::testing::Gate;
+using engine::testing::LoopbackServer;
 
 class WebRequestTest : public engine::testing::WorldTest {
  protected:
@@ -492,6 +305,108 @@ TEST_F(WebRequestTest, RoutineWaitsForTheRequest) {
   host->StartRoutine(fetch(server.Url("/hello"), &got));
   EXPECT_TRUE(StepUntil([&] { return !got.empty(); }));
   EXPECT_EQ(got, "hello world");
+}
+
+TEST_F(WebRequestTest, RedirectLimitCanBeLowered) {
+  struct Case {
+    int limit;
+    std::string path;
+    bool followed;
+  };
+  for (const Case& c : std::vector<Case>{{1, "/r/1", true}, {1, "/r/2", false}, {0, "/r/1", false}, {9, "/r/5", true}}) {
+    SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
+    auto req = WebRequest::Get(server.Url(c.path));
+    req->set_redirectLimit(c.limit);
+    EXPECT_EQ(req->redirectLimit(), std::min(c.limit, WebRequest::kMaxRedirects));
+    Fetch(req);
+    EXPECT_EQ(!req->isNetworkError(), c.followed) << req->error();
+    if (c.followed) EXPECT_EQ(req->text(), "end");
+    else EXPECT_NE(req->error().find("Redirect limit"), std::string::npos) << req->error();
+  }
+}
+
+TEST_F(WebRequestTest, EscapeURLKeepsOnlyUnreservedCharacters) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain-Text_1.2~", "plain-Text_1.2~"},
+      {"a b&c=d?e#f/g", "a%20b%26c%3Dd%3Fe%23f%2Fg"},
+      {"中文", "%E4%B8%AD%E6%96%87"},
+      {std::string("\0\r\n+%", 5), "%00%0D%0A%2B%25"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(WebRequest::EscapeURL(in), out) << in;
+}
+
+TEST_F(WebRequestTest, MultipartFormSendsFieldsAndFilesWithEscapedNames) {
+  MultipartForm form;
+  form.AddField("user", "ann");
+  form.AddField("evil\"\r\nX-Injected: 1", "v");
+  form.AddBinaryData("pic", std::string("\x89PNG\0bytes", 10), "a\"b.png", "image/png");
+  auto req = Fetch(WebRequest::Post(server.Url("/echo"), form));
+  EXPECT_EQ(req->responseCode(), 200);
+  EXPECT_EQ(req->uploadProgress(), 1.f);
+  auto seenNow = server.Requests();
+  ASSERT_EQ(seenNow.size(), 1u);
+  const auto& r = seenNow[0];
+  const std::string type = r.headers.at("content-type");
+  ASSERT_EQ(type.rfind("multipart/form-data; boundary=", 0), 0u) << type;
+  const std::string boundary = type.substr(type.find('=') + 1);
+  const std::string expected =
+      "--" + boundary + "\r\nContent-Disposition: form-data; name=\"user\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nann\r\n" +
+      "--" + boundary + "\r\nContent-Disposition: form-data; name=\"evil%22%0D%0AX-Injected: 1\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nv\r\n" +
+      "--" + boundary + "\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"a%22b.png\"\r\nContent-Type: image/png\r\n\r\n" +
+      std::string("\x89PNG\0bytes", 10) + "\r\n--" + boundary + "--\r\n";
+  EXPECT_EQ(r.body, expected);
+}
+
+TEST_F(WebRequestTest, TexturesAreDecodedWithTheSizeCap) {
+  std::vector<Color32> pixels(3 * 2, Color32{10, 20, 30, 255});
+  auto png = image::EncodePng(pixels.data(), 3, 2, true);
+  // A real 1 x 1 picture whose header then claims 8193 pixels of width.
+  Color32 one{1, 2, 3, 255};
+  auto tooWide = image::EncodePng(&one, 1, 1, true);
+  ASSERT_GT(tooWide.size(), 33u);
+  const std::uint32_t width = 8193;
+  for (int i = 0; i < 4; ++i) tooWide[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, tooWide.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) tooWide[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  server.On("/pic.png", [&](const auto&) { return LoopbackServer::Response{200, {png.begin(), png.end()}, {}}; });
+  server.On("/wide.png", [&](const auto&) { return LoopbackServer::Response{200, {tooWide.begin(), tooWide.end()}, {}}; });
+  server.On("/text", [](const auto&) { return LoopbackServer::Response{200, "not a picture", {}}; });
+
+  auto good = Fetch(WebRequest::GetTexture(server.Url("/pic.png")));
+  ASSERT_TRUE(good->texture());
+  EXPECT_EQ(good->texture()->width(), 3);
+  EXPECT_EQ(good->texture()->height(), 2);
+  EXPECT_EQ(good->texture()->GetPixels32()[0], (Color32{10, 20, 30, 255}));
+  EXPECT_FALSE(good->isDataError());
+  EXPECT_EQ(good->error(), "");
+
+  struct Case {
+    std::string path;
+    bool dataError;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{{"/wide.png", true, "larger than 8192 x 8192"},
+                                         {"/text", true, "Cannot decode the picture"},
+                                         {"/missing", false, "404"}}) {
+    SCOPED_TRACE(c.path);
+    auto req = Fetch(WebRequest::GetTexture(server.Url(c.path)));
+    EXPECT_FALSE(req->texture());
+    EXPECT_EQ(req->isDataError(), c.dataError);
+    EXPECT_NE(req->error().find(c.message), std::string::npos) << req->error();
+  }
+}
+
+TEST_F(WebRequestTest, DroppedConnectionIsANetworkError) {
+  server.On("/drop", [](const auto&) {
+    LoopbackServer::Response r;
+    r.drop = true;
+    return r;
+  });
+  auto req = Fetch(WebRequest::Get(server.Url("/drop")));
+  EXPECT_TRUE(req->isNetworkError());
+  EXPECT_FALSE(req->error().empty());
+  EXPECT_TRUE(req->text().empty());
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+#pragma once
+// The server catalogue: what the maker's content server offers (games with
+// their content versions, icons, advertisement pictures and banners, the main
+// app's version facts, a hot-fix package, review switches).
+//
+// Scripts start SummaryModel::Load once at start-up and poll isLoadFinish; the
+// catalogue comes from the server when possible, else from the last good copy
+// in the preferences store, else from the copies shipped with the app.
+//
+//   co_await SummaryModel::Load("plumfield");
+//   if (SummaryModel::Instance) Use(SummaryModel::Instance->gameconfig);
+//
+// Members are read from the JSON by name: unknown members are ignored, missing
+// ones stay empty or zero, a member of the wrong type fails the whole parse.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Routine.h"
+
+struct IconInfo {
+  std::string filename;
+  std::int64_t version = 0;
+};
+
+struct AdPicInfo {
+  std::string type = "image";  // or "video"
+  std::string filename;
+  std::int64_t version = 0;
+  std::string subtype;  // the group the picture belongs to
+};
+
+struct BannerInfo {
+  std::string app;  // the game or app the banner shows
+  std::string url_prefix;
+  std::string filename;
+  std::int32_t version = 0;
+};
+
+struct MainAppResInfo {
+  std::string minVersion;
+  std::int64_t version = 0;  // the main app's content version on the server
+  std::string md5_AssetBundle;
+  std::string md5_ResourcesManifest_cfg;
+  std::string url_prefix;
+  std::string ab_urlprefix;
+};
+
+struct AppResInfo {
+  std::int64_t version = 0;  // the game's content version on the server
+  std::string minMainVersion;
+  std::string md5_AssetBundle;
+  std::string md5_ResourcesManifest_cfg;
+  IconInfo icon;
+  std::vector<AdPicInfo> adPic;
+  std::string url_prefix;  // base address of the icon and picture files
+  std::string ab_urlprefix;
+  std::string showName;
+};
+
+struct HotfixInfo {
+  std::string url;
+  std::string luaCmd;
+};
+
+struct ExtendResInfo {
+  enum class UpdateType { None = 0, Delete = 1, Update = 2 };
+
+  std::string url;
+  std::string localPath;
+  std::int64_t version = 0;
+  std::string md5;
+  UpdateType updateType = UpdateType::None;
+};
+
+class SummaryModel {
+ public:
+  std::vector<BannerInfo> banner;
+  std::vector<std::string> gamelist;
+  std::string appver;
+  std::int32_t forceUpdate = 0;
+  std::string disableInReview;  // features hidden while the app is in store review
+  std::string upurl;
+  std::string img_prefix;
+  MainAppResInfo mainapp;
+  std::map<std::string, AppResInfo> gameconfig;
+  std::optional<HotfixInfo> hotfixInfo;  // present when the catalogue names a package
+  ExtendResInfo extendResInfo;
+  std::string otherinfo;
+  std::int64_t infoVersion = 0;
+
+  // The catalogue in use; null until one has been read.
+  static std::shared_ptr<SummaryModel> Instance;
+  // A load has ended, successfully or after every source failed.
+  static bool isLoadFinish;
+
+  // Preferences keys of the last good server answer, and the older key that
+  // is only read.
+  static constexpr const char* kStoreKeyChinese = "summaryJson_zh";
+  static constexpr const char* kStoreKeyOther = "summaryJson_en";
+  static constexpr const char* kStoreKeyLegacy = "summaryJson";
+
+  static constexpr int kRequestTimeoutSeconds = 5;
+
+  // Where the catalogue server is: deployment settings, set by the app (and
+  // by tests, to a loopback server). Base addresses without a trailing slash.
+  struct Servers {
+    std::string production = "https://summary.tamsel.invalid";
+    // A plain test server on the local network, used by debug builds unless
+    // SettingAsset.isUseProductionServerInDebug is set.
+    std::string debug = "http://192.168.1.10:8080";
+#ifdef NDEBUG
+    bool debugBuild = false;
+#else
+    bool debugBuild = true;
+#endif
+  };
+  static const Servers& servers();
+  static void SetServers(Servers servers);
+
+  // Loads the catalogue from the server, the stored copies or the packaged
+  // copies, in that order; always ends with isLoadFinish set.
+  static engine::Routine Load(std::string mainAppName);
+
+  // Parses and installs a catalogue text: Instance is replaced, isLoadFinish
+  // set, the hot-fix package handed on. False (nothing changed) when the text
+  // is empty or does not parse (logged).
+  static bool HandleJson(const std::string& text);
+
+  // Parses a catalogue text without installing it; nullopt, with the reason
+  // in *error, when it is empty or does not parse.
+  static std::optional<SummaryModel> Parse(const std::string& text, std::string* error = nullptr);
+
+  // Whether featureName is hidden during store review: a substring of
+  // disableInReview (false when that is empty).
+  bool DisabledThisInReview(const std::string& featureName) const;
+};

@@ -1,0 +1,326 @@
+#include "content/lua/ContentBindings.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/AssetBundleManager.h"
+#include "content/AssetBundleSubGameManager.h"
+#include "content/ErrorCode.h"
+#include "content/LocalGameStateInfo.h"
+#include "content/LoadPattern.h"
+#include "content/ResourcesManager.h"
+#include "content/SceneResourcesManager.h"
+#include "content/SummaryModel.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+
+namespace lua = engine::lua;
+
+namespace {
+
+using engine::Asset;
+using engine::AsyncOperation;
+using engine::LoadSceneMode;
+using TypeName = std::optional<std::string>;
+
+// A front-door load with the asset type a script names.
+template <typename F>
+std::shared_ptr<Asset> Typed(const std::string& typeName, const char* caller, F load) {
+  return lua::LoadAsNamedType(typeName, caller, load);
+}
+
+void BindFrontDoors() {
+  lua::Enum<LoadPatternEnum>("LoadPatternEnum")
+      .Value("AssetBundle", LoadPatternEnum::AssetBundle)
+      .Value("Original", LoadPatternEnum::Original)
+      .Value("StreamingAssets", LoadPatternEnum::StreamingAssets)
+      .Value("All", LoadPatternEnum::All);
+  lua::Bind<ILoadPattern>("ILoadPattern")
+      .Method("ResourcesLoadPatternEnum", &ILoadPattern::ResourcesLoadPatternEnum)
+      .Method("SceneLoadPatternEnum", &ILoadPattern::SceneLoadPatternEnum);
+  lua::Bind<AssetBundleLoadPattern>("AssetBundleLoadPattern").Base<ILoadPattern>().StaticMethod("new", [] {
+    return std::make_shared<AssetBundleLoadPattern>();
+  });
+  lua::Bind<DefaultLoadPattern>("DefaultLoadPattern").Base<ILoadPattern>().StaticMethod("new", [] {
+    return std::make_shared<DefaultLoadPattern>();
+  });
+  lua::Bind<OriginalResourcesLoadPattern>("OriginalResourcesLoadPattern").Base<ILoadPattern>().StaticMethod("new", [] {
+    return std::make_shared<OriginalResourcesLoadPattern>();
+  });
+  lua::Bind<StreamingResourcesLoadPattern>("StreamingResourcesLoadPattern")
+      .Base<ILoadPattern>()
+      .StaticMethod("new", [] { return std::make_shared<StreamingResourcesLoadPattern>(); });
+
+  using R = ResourcesManager;
+  lua::Bind<R>("ResourcesManager")
+      .StaticMethod("SetGameFolderName", &R::SetGameFolderName)
+      .StaticMethod("Load", [](const std::string& path) { return R::Load(path); })
+      .StaticMethod("Load",
+                    [](const std::string& type, const std::string& path, bool isMainApp) {
+                      return Typed(type, "ResourcesManager.Load",
+                                   [&](const std::type_info& t) { return R::Load(t, path, isMainApp); });
+                    })
+      .StaticMethod("LoadResources",
+                    [](const std::string& type, const std::string& path) {
+                      return Typed(type, "ResourcesManager.LoadResources",
+                                   [&](const std::type_info& t) { return R::LoadResources(t, path); });
+                    })
+      .StaticMethod("LoadTextFile", &R::LoadTextFile)
+      .StaticMethod("LoadByteFile", &R::LoadByteFile)
+      .StaticMethod("LoadByRelativePath", [](const std::string& name) { return R::LoadByRelativePath(name); })
+      .StaticMethod("LoadByRelativePath",
+                    [](const std::string& type, const std::string& name) {
+                      return Typed(type, "ResourcesManager.LoadByRelativePath",
+                                   [&](const std::type_info& t) { return R::LoadByRelativePath(t, name); });
+                    })
+      .StaticMethod("LoadMainAppResource", [](const std::string& name) { return R::LoadMainAppResource(name); })
+      .StaticMethod("LoadMainAppResource",
+                    [](const std::string& type, const std::string& name) {
+                      return Typed(type, "ResourcesManager.LoadMainAppResource",
+                                   [&](const std::type_info& t) { return R::LoadMainAppResource(t, name); });
+                    })
+      .StaticMethod("LoadContainerResource", [](const std::string& name) { return R::LoadContainerResource(name); })
+      .StaticMethod("LoadContainerResource",
+                    [](const std::string& type, const std::string& name) {
+                      return Typed(type, "ResourcesManager.LoadContainerResource",
+                                   [&](const std::type_info& t) { return R::LoadContainerResource(t, name); });
+                    })
+      .StaticProperty(
+          "LoadPattern", [] { return R::LoadPattern; },
+          [](std::shared_ptr<ILoadPattern> p) {
+            if (p) R::LoadPattern = std::move(p);
+          })
+      .StaticProperty(
+          "GAME_FOLDER", [] { return R::GAME_FOLDER; }, [](const std::string& v) { R::GAME_FOLDER = v; })
+      .StaticProperty(
+          "SUBGAME_RESOURCES_DIRECTORY", [] { return R::SUBGAME_RESOURCES_DIRECTORY; },
+          [](const std::string& v) { R::SUBGAME_RESOURCES_DIRECTORY = v; })
+      .StaticProperty(
+          "MAINGAME_RESOURCES_DIRECTORY", [] { return R::MAINGAME_RESOURCES_DIRECTORY; },
+          [](const std::string& v) { R::MAINGAME_RESOURCES_DIRECTORY = v; });
+
+  using S = SceneResourcesManager;
+  using Loaded = std::function<void(const std::string&)>;
+  lua::Bind<S>("SceneResourcesManager")
+      // (name [, mode]) -> the load operation or nil
+      .StaticMethod("LoadSceneAsync",
+                    [](const std::string& name, std::optional<LoadSceneMode> mode) {
+                      return S::LoadSceneAsync(name, mode.value_or(LoadSceneMode::Single));
+                    })
+      // (name, callback [, mode]) -> started
+      .StaticMethod("LoadSceneAsync",
+                    [](const std::string& name, Loaded callback, std::optional<LoadSceneMode> mode) {
+                      return S::LoadSceneAsync(name, std::move(callback), mode.value_or(LoadSceneMode::Single));
+                    })
+      // (operation, name, callback [, mode]) -> started, the operation
+      .StaticMethod("LoadSceneAsync",
+                    [](std::shared_ptr<AsyncOperation> operation, const std::string& name, Loaded callback,
+                       std::optional<LoadSceneMode> mode, lua::Out<std::shared_ptr<AsyncOperation>>& out) {
+                      bool started = S::LoadSceneAsync(operation, name, std::move(callback),
+                                                       mode.value_or(LoadSceneMode::Single));
+                      out = operation;
+                      return started;
+                    })
+      .StaticProperty(
+          "MAIN_APP_SCENE_PREFIX", [] { return S::MAIN_APP_SCENE_PREFIX; },
+          [](const std::string& v) { S::MAIN_APP_SCENE_PREFIX = v; })
+      .StaticProperty(
+          "LoadPattern", [] { return S::LoadPattern; },
+          [](std::shared_ptr<ILoadPattern> p) {
+            if (p) S::LoadPattern = std::move(p);
+          });
+}
+
+template <typename M>
+void BindPackManager(lua::Binder<M, false>& b) {
+  b.template Base<engine::Component>()
+      .StaticProperty("Instance", [] { return M::Instance(); })
+      .Field("GamePackName", &M::GamePackName)
+      .Field("Version", &M::Version)
+      .Property("IsReady", &M::IsReady)
+      .Property("ErrorCode", &M::ErrorCode)
+      .Property("IsFailed", &M::IsFailed)
+      .Property("ResRoot", &M::ResRoot)
+      .Property("IsCacheClearedKey", &M::IsCacheClearedKey)
+      .Property("IsCopiedAllInitialFilesKey", &M::IsCopiedAllInitialFilesKey)
+      .Property("CopiedVersionKey", &M::CopiedVersionKey)
+      .Method("WaitForLaunch", &M::WaitForLaunch)
+      .Method("LoadAsset",
+              [](M& m, const std::string& type, const std::string& path) {
+                return Typed(type, "LoadAsset", [&](const std::type_info& t) { return m.LoadAsset(t, path); });
+              })
+      .Method("LoadSceneAsync",
+              [](M& m, const std::string& name, std::optional<LoadSceneMode> mode) {
+                return m.LoadSceneAsync(name, mode.value_or(LoadSceneMode::Single));
+              })
+      .Method("CheckIsSceneReady", &M::CheckIsSceneReady)
+      .Method("HasAsset", &M::HasAsset)
+      .Method("IsExist", &M::IsExist)
+      .StaticMethod("ShouldFallbackFromMain", &M::ShouldFallbackFromMain);
+}
+
+void BindPackManagers() {
+  lua::Enum<emErrorCode>("emErrorCode")
+      .Value("None", emErrorCode::None)
+      .Value("ParameterError", emErrorCode::ParameterError)
+      .Value("TimeOut", emErrorCode::TimeOut)
+      .Value("PreprocessError", emErrorCode::PreprocessError)
+      .Value("LoadMainManifestFailed", emErrorCode::LoadMainManifestFailed)
+      .Value("LoadResourcesManiFestFailed", emErrorCode::LoadResourcesManiFestFailed)
+      .Value("LoadResourcesPackagesFailed", emErrorCode::LoadResourcesPackagesFailed)
+      .Value("LoadNewMainManifestFailed", emErrorCode::LoadNewMainManifestFailed)
+      .Value("LoadNewResourcesManiFestFailed", emErrorCode::LoadNewResourcesManiFestFailed)
+      .Value("NotFindAssetBundle", emErrorCode::NotFindAssetBundle)
+      .Value("InvalidURL", emErrorCode::InvalidURL)
+      .Value("ServerNoResponse", emErrorCode::ServerNoResponse)
+      .Value("DownloadFailed", emErrorCode::DownloadFailed)
+      .Value("DownloadMainConfigFileFailed", emErrorCode::DownloadMainConfigFileFailed)
+      .Value("DownloadAssetBundleFailed", emErrorCode::DownloadAssetBundleFailed)
+      .Value("InvalidPackageName", emErrorCode::InvalidPackageName);
+
+  auto main = lua::Bind<AssetBundleManager>("AssetBundleManager");
+  BindPackManager(main);
+  main.Method("Launch", [](AssetBundleManager& m) { m.Launch(); })
+      .Method("Relaunch", [](AssetBundleManager& m) { return m.Relaunch(); });
+  auto game = lua::Bind<AssetBundleSubGameManager>("AssetBundleSubGameManager");
+  BindPackManager(game);
+  game.Method("Launch", &AssetBundleSubGameManager::Launch).Method("Relaunch", &AssetBundleSubGameManager::Relaunch);
+}
+
+void BindCatalogue() {
+  lua::Record<IconInfo>("IconInfo").Field("filename", &IconInfo::filename).Field("version", &IconInfo::version);
+  lua::Record<AdPicInfo>("AdPicInfo")
+      .Field("type", &AdPicInfo::type)
+      .Field("filename", &AdPicInfo::filename)
+      .Field("version", &AdPicInfo::version)
+      .Field("subtype", &AdPicInfo::subtype);
+  lua::Record<BannerInfo>("BannerInfo")
+      .Field("app", &BannerInfo::app)
+      .Field("url_prefix", &BannerInfo::url_prefix)
+      .Field("filename", &BannerInfo::filename)
+      .Field("version", &BannerInfo::version);
+  lua::Record<MainAppResInfo>("MainAppResInfo")
+      .Field("minVersion", &MainAppResInfo::minVersion)
+      .Field("version", &MainAppResInfo::version)
+      .Field("md5_AssetBundle", &MainAppResInfo::md5_AssetBundle)
+      .Field("md5_ResourcesManifest_cfg", &MainAppResInfo::md5_ResourcesManifest_cfg)
+      .Field("url_prefix", &MainAppResInfo::url_prefix)
+      .Field("ab_urlprefix", &MainAppResInfo::ab_urlprefix);
+  lua::Record<AppResInfo>("AppResInfo")
+      .Field("version", &AppResInfo::version)
+      .Field("minMainVersion", &AppResInfo::minMainVersion)
+      .Field("md5_AssetBundle", &AppResInfo::md5_AssetBundle)
+      .Field("md5_ResourcesManifest_cfg", &AppResInfo::md5_ResourcesManifest_cfg)
+      .Field("icon", &AppResInfo::icon)
+      .Field("adPic", &AppResInfo::adPic)
+      .Field("url_prefix", &AppResInfo::url_prefix)
+      .Field("ab_urlprefix", &AppResInfo::ab_urlprefix)
+      .Field("showName", &AppResInfo::showName);
+  lua::Record<HotfixInfo>("HotfixInfo").Field("url", &HotfixInfo::url).Field("luaCmd", &HotfixInfo::luaCmd);
+  using Ext = ExtendResInfo;
+  lua::Enum<Ext::UpdateType>("ExtendResInfo.UpdateType")
+      .Value("None", Ext::UpdateType::None)
+      .Value("Delete", Ext::UpdateType::Delete)
+      .Value("Update", Ext::UpdateType::Update);
+  lua::Record<Ext>("ExtendResInfo")
+      .Field("url", &Ext::url)
+      .Field("localPath", &Ext::localPath)
+      .Field("version", &Ext::version)
+      .Field("md5", &Ext::md5)
+      .Field("updateType", &Ext::updateType);
+
+  using M = SummaryModel;
+  lua::Bind<M>("SummaryModel")
+      .StaticProperty(
+          "Instance", [] { return M::Instance; }, [](std::shared_ptr<M> m) { M::Instance = std::move(m); })
+      .StaticProperty(
+          "isLoadFinish", [] { return M::isLoadFinish; }, [](bool v) { M::isLoadFinish = v; })
+      .StaticMethod("Load", [](const std::string& mainAppName) { return lua::RoutineValue(M::Load(mainAppName)); })
+      .StaticMethod("HandleJson", &M::HandleJson)
+      .Method("DisabledThisInReview", &M::DisabledThisInReview)
+      .Field("banner", &M::banner)
+      .Field("gamelist", &M::gamelist)
+      .Field("appver", &M::appver)
+      .Field("forceUpdate", &M::forceUpdate)
+      .Field("disableInReview", &M::disableInReview)
+      .Field("upurl", &M::upurl)
+      .Field("img_prefix", &M::img_prefix)
+      .Field("mainapp", &M::mainapp)
+      .Field("gameconfig", &M::gameconfig)
+      .Field("hotfixInfo", &M::hotfixInfo)
+      .Field("extendResInfo", &M::extendResInfo)
+      .Field("otherinfo", &M::otherinfo)
+      .Field("infoVersion", &M::infoVersion);
+}
+
+template <typename V>
+std::map<std::string, V> AsMap(const engine::OrderedMap<std::string, V>& m) {
+  return std::map<std::string, V>(m.begin(), m.end());
+}
+template <typename V>
+engine::OrderedMap<std::string, V> AsOrdered(const std::map<std::string, V>& m) {
+  engine::OrderedMap<std::string, V> out;
+  for (const auto& [k, v] : m) out.insert_or_assign(k, v);
+  return out;
+}
+
+void BindLocalState() {
+  lua::Enum<GameState>("GameState")
+      .Value("NotInstall", GameState::NotInstall)
+      .Value("CanUpdate", GameState::CanUpdate)
+      .Value("Latest", GameState::Latest);
+  lua::Record<MainAppStateInfo>("MainAppStateInfo")
+      .Field("minVersion", &MainAppStateInfo::minVersion)
+      .Field("version", &MainAppStateInfo::version);
+
+  using G = GameStateInfo;
+  lua::Bind<G>("GameStateInfo")
+      .StaticMethod("new", [] { return std::make_shared<G>(); })
+      .Field("gameName", &G::gameName)
+      .Field("gameState", &G::gameState)
+      .Field("isNewGame", &G::isNewGame)
+      .Field("showName", &G::showName)
+      .Field("version", &G::version)
+      .Field("iconInfo", &G::iconInfo)
+      .Field("adPic", &G::adPic)
+      .Method("GetGameState", &G::GetGameState)
+      .Method("SetGameState", &G::SetGameState)
+      .Event("OnIconDownloadCallback", &G::OnIconDownloadCallback)
+      .Event("OnAdPicDownloadCallback", &G::OnAdPicDownloadCallback)
+      .Event("OnGameStateChangeCallback", &G::OnGameStateChangeCallback);
+
+  using L = LocalGameStateInfo;
+  using Games = std::map<std::string, std::shared_ptr<G>>;
+  lua::Bind<L>("LocalGameStateInfo")
+      .StaticProperty("Instance", [] { return L::Instance(); })
+      .StaticMethod("Load", &L::Load)
+      .StaticProperty("localGameStateInfoFileName", [] { return L::localGameStateInfoFileName; })
+      .Method("Save", &L::Save)
+      .Method("GetGameList", &L::GetGameList)
+      .Method("GetGameStateInfo", &L::GetGameStateInfo)
+      .Method("GetBannerInfo", &L::GetBannerInfo)
+      .Property(
+          "mLocalGameStateInfo", [](const L& l) { return AsMap(l.mLocalGameStateInfo); },
+          [](L& l, const Games& games) { l.mLocalGameStateInfo = AsOrdered(games); })
+      .Property(
+          "mLocalBannerInfoDic", [](const L& l) { return AsMap(l.mLocalBannerInfoDic); },
+          [](L& l, const std::map<std::string, BannerInfo>& banners) { l.mLocalBannerInfoDic = AsOrdered(banners); })
+      .Field("mLocalMainAppStateInfo", &L::mLocalMainAppStateInfo)
+      .Field("MainResourcesManifest", &L::MainResourcesManifest)
+      .Field("SugGameResourcesManifest", &L::SugGameResourcesManifest)
+      .Field("ResAssetBundleInfo", &L::ResAssetBundleInfo)
+      .Event("OnBannerDownloadCallback", &L::OnBannerDownloadCallback);
+}
+
+}  // namespace
+
+void RegisterContentBindings() {
+  if (lua::detail::Registry::Get().FindClass(typeid(ResourcesManager))) return;
+  BindFrontDoors();
+  BindPackManagers();
+  BindCatalogue();
+  BindLocalState();
+}

@@ -1,0 +1,49 @@
+#include "shell/start/StartTypes.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "content/ContentTypes.h"
+#include "engine/assets/ComponentFactory.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+#include "shell/ShellTypes.h"
+#include "shell/lua/LuaHostBindings.h"
+#include "shell/start/GameLaunch.h"
+#include "shell/start/GameManager.h"
+
+namespace lua = engine::lua;
+
+namespace {
+
+void RegisterStartBindings() {
+  if (lua::detail::Registry::Get().FindClass(typeid(GameManager))) return;
+  lua::Bind<GameLaunch>("GameLaunch").Base<engine::Component>();
+  lua::Bind<GameManager>("GameManager")
+      .Base<engine::Component>()
+      .StaticProperty("Instance", [] { return GameManager::Instance(); })
+      .StaticProperty("SummaryInfo", [] { return GameManager::SummaryInfo(); })
+      .Property(
+          "localGameStateInfo", [](const GameManager& m) { return m.localGameStateInfo; },
+          [](GameManager& m, std::shared_ptr<LocalGameStateInfo> state) { m.localGameStateInfo = std::move(state); })
+      .Event("onStartGameCallback", &GameManager::onStartGameCallback)
+      .Method("StartGame", &GameManager::StartGame)
+      .Method("GetGameStateInfo", &GameManager::GetGameStateInfo)
+      // A copy of the record: a catalogue replaced later cannot leave Lua a dangling one.
+      .Method("GetAppResInfo", [](const GameManager& m, const std::string& game) { return AppResInfo(m.GetAppResInfo(game)); })
+      .StaticMethod("CalcAssetBundleDownloadURLBySubGame", &GameManager::CalcAssetBundleDownloadURLBySubGame);
+}
+
+}  // namespace
+
+void RegisterStartTypes() {
+  RegisterShellTypes();
+  RegisterContentTypes();
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::ComponentFactory::Register<GameLaunch>("GameLaunch");
+  engine::ComponentFactory::Register<GameManager>("GameManager");
+  AddLuaBindingRegistrar(&RegisterStartBindings);
+}

@@ -1,0 +1,2 @@
+#pragma once
+// Loopback stand-in for the maker's servers (being written).
