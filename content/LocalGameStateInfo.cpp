@@ -31,39 +31,6 @@ void Take(const Json& j, const char* name, T& out) {
   if (it != j.end() && !it->is_null()) out = it->get<T>();
 }
 
-IconInfo ReadIcon(const Json& j) {
-  IconInfo icon;
-  if (!j.is_object()) return icon;
-  Take(j, "filename", icon.filename);
-  Take(j, "version", icon.version);
-  return icon;
-}
-Json WriteIcon(const IconInfo& icon) { return Json{{"filename", icon.filename}, {"version", icon.version}}; }
-
-AdPicInfo ReadAdPic(const Json& j) {
-  AdPicInfo pic;
-  Take(j, "type", pic.type);
-  Take(j, "filename", pic.filename);
-  Take(j, "version", pic.version);
-  Take(j, "subtype", pic.subtype);
-  return pic;
-}
-Json WriteAdPic(const AdPicInfo& p) {
-  return Json{{"type", p.type}, {"filename", p.filename}, {"version", p.version}, {"subtype", p.subtype}};
-}
-
-BannerInfo ReadBanner(const Json& j) {
-  BannerInfo b;
-  Take(j, "app", b.app);
-  Take(j, "url_prefix", b.url_prefix);
-  Take(j, "filename", b.filename);
-  Take(j, "version", b.version);
-  return b;
-}
-Json WriteBanner(const BannerInfo& b) {
-  return Json{{"app", b.app}, {"url_prefix", b.url_prefix}, {"filename", b.filename}, {"version", b.version}};
-}
-
 std::shared_ptr<GameStateInfo> ReadGame(const std::string& key, const Json& j) {
   auto g = std::make_shared<GameStateInfo>();
   g->gameName = key;
@@ -73,17 +40,18 @@ std::shared_ptr<GameStateInfo> ReadGame(const std::string& key, const Json& j) {
   Take(j, "isNewGame", g->isNewGame);
   Take(j, "showName", g->showName);
   Take(j, "version", g->version);
-  if (auto it = j.find("iconInfo"); it != j.end()) g->iconInfo = ReadIcon(*it);
+  const std::string path = "mLocalGameStateInfo." + key;
+  if (auto it = j.find("iconInfo"); it != j.end() && !it->is_null()) SummaryJson::Read(*it, path + ".iconInfo", g->iconInfo);
   if (auto it = j.find("adPic"); it != j.end() && it->is_array())
-    for (const Json& p : *it) g->adPic.push_back(ReadAdPic(p));
+    for (const Json& p : *it) SummaryJson::Read(p, path + ".adPic", g->adPic.emplace_back());
   return g;
 }
 
 Json WriteGame(const GameStateInfo& g) {
   Json pics = Json::array();
-  for (const AdPicInfo& p : g.adPic) pics.push_back(WriteAdPic(p));
+  for (const AdPicInfo& p : g.adPic) pics.push_back(SummaryJson::Write(p));
   return Json{{"gameName", g.gameName}, {"gameState", g.gameState}, {"isNewGame", g.isNewGame},
-              {"showName", g.showName}, {"version", g.version},     {"iconInfo", WriteIcon(g.iconInfo)},
+              {"showName", g.showName}, {"version", g.version},     {"iconInfo", SummaryJson::Write(g.iconInfo)},
               {"adPic", pics}};
 }
 
@@ -152,7 +120,7 @@ std::string LocalGameStateInfo::ToJson() const {
   for (const auto& [name, info] : mLocalGameStateInfo)
     if (info) games[name] = WriteGame(*info);
   Json banners = Json::object();
-  for (const auto& [app, banner] : mLocalBannerInfoDic) banners[app] = WriteBanner(banner);
+  for (const auto& [app, banner] : mLocalBannerInfoDic) banners[app] = SummaryJson::Write(banner);
   Json mainApp = mLocalMainAppStateInfo
                      ? Json{{"minVersion", mLocalMainAppStateInfo->minVersion}, {"version", mLocalMainAppStateInfo->version}}
                      : Json(nullptr);
@@ -174,7 +142,8 @@ std::shared_ptr<LocalGameStateInfo> LocalGameStateInfo::FromJson(const std::stri
     if (auto it = j.find("mLocalGameStateInfo"); it != j.end() && it->is_object())
       for (auto g = it->begin(); g != it->end(); ++g) state->mLocalGameStateInfo[g.key()] = ReadGame(g.key(), g.value());
     if (auto it = j.find("mLocalBannerInfoDic"); it != j.end() && it->is_object())
-      for (auto b = it->begin(); b != it->end(); ++b) state->mLocalBannerInfoDic[b.key()] = ReadBanner(b.value());
+      for (auto b = it->begin(); b != it->end(); ++b)
+        SummaryJson::Read(b.value(), "mLocalBannerInfoDic." + b.key(), state->mLocalBannerInfoDic[b.key()]);
     if (auto it = j.find("mLocalMainAppStateInfo"); it != j.end() && it->is_object()) {
       MainAppStateInfo m;
       Take(*it, "minVersion", m.minVersion);
@@ -187,7 +156,7 @@ std::shared_ptr<LocalGameStateInfo> LocalGameStateInfo::FromJson(const std::stri
       state->SugGameResourcesManifest = it->get<std::map<std::string, std::string>>();
     if (auto it = j.find("ResAssetBundleInfo"); it != j.end() && it->is_object())
       state->ResAssetBundleInfo = it->get<std::map<std::string, std::string>>();
-  } catch (const Json::exception& e) {
+  } catch (const std::exception& e) {  // a member of the wrong type
     if (error) *error = e.what();
     return nullptr;
   }

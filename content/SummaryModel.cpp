@@ -226,6 +226,33 @@ void ReadSummary(const Reader& r, SummaryModel& out) {
   r.Integer("infoVersion", out.infoVersion);
 }
 
+template <typename Record>
+void ReadObject(const Json& object, const std::string& path, Record& out, void (*read)(const Reader&, Record&)) {
+  if (!object.is_object()) throw BadMember(path + " must be an object, not " + std::string(object.type_name()));
+  read(Reader(object, path), out);
+}
+
+}  // namespace
+
+void SummaryJson::Read(const Json& object, const std::string& path, IconInfo& out) {
+  ReadObject(object, path, out, ReadIcon);
+}
+void SummaryJson::Read(const Json& object, const std::string& path, AdPicInfo& out) {
+  ReadObject(object, path, out, ReadAdPic);
+}
+void SummaryJson::Read(const Json& object, const std::string& path, BannerInfo& out) {
+  ReadObject(object, path, out, ReadBanner);
+}
+Json SummaryJson::Write(const IconInfo& icon) { return Json{{"filename", icon.filename}, {"version", icon.version}}; }
+Json SummaryJson::Write(const AdPicInfo& p) {
+  return Json{{"type", p.type}, {"filename", p.filename}, {"version", p.version}, {"subtype", p.subtype}};
+}
+Json SummaryJson::Write(const BannerInfo& b) {
+  return Json{{"app", b.app}, {"url_prefix", b.url_prefix}, {"filename", b.filename}, {"version", b.version}};
+}
+
+namespace {
+
 // ------------------------------------------------------------------ loading
 
 const char* LanguageName(engine::SystemLanguage language) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Serialization.h"
 #include "engine/core/Routine.h"
 
 struct IconInfo {
@@ -138,3 +139,15 @@ class SummaryModel {
   // disableInReview (false when that is empty).
   bool DisabledThisInReview(const std::string& featureName) const;
 };
+
+// The catalogue's picture records as JSON objects by member name; the local
+// game state file keeps its pictures in the same form. A member of the wrong
+// type throws std::runtime_error naming it (under `path`).
+namespace SummaryJson {
+void Read(const engine::Json& object, const std::string& path, IconInfo& out);
+void Read(const engine::Json& object, const std::string& path, AdPicInfo& out);
+void Read(const engine::Json& object, const std::string& path, BannerInfo& out);
+engine::Json Write(const IconInfo& icon);
+engine::Json Write(const AdPicInfo& picture);
+engine::Json Write(const BannerInfo& banner);
+}  // namespace SummaryJson
