@@ -1,5 +1,6 @@
 #include "engine/render/Material.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/render/Shader.h"
@@ -15,6 +16,11 @@ auto Lookup(const Map& map, const std::string& name) -> typename Map::mapped_typ
 
 }  // namespace
 
+std::uint64_t Material::NextRevision() {
+  static std::atomic<std::uint64_t> counter{0};
+  return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Material::Material(const Material& source)
     : Asset(),
       shader_(source.shader_),
@@ -27,7 +33,10 @@ Material::Material(const Material& source)
 
 Material::Material(const Shader* shader) : shader_(shader ? shader->name() : std::string()) {}
 
-void Material::set_shader(const Shader* shader) { shader_ = shader ? shader->name() : std::string(); }
+void Material::set_shader(const Shader* shader) {
+  shader_ = shader ? shader->name() : std::string();
+  Changed();
+}
 
 std::shared_ptr<Shader> Material::shaderObject() const { return ShaderRegistry::Find(shader_); }
 

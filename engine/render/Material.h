@@ -4,6 +4,11 @@
 // property that was never set gives the zero value of its kind. Shaders are
 // looked up by name when drawing, so a material may name one that is
 // registered later.
+//
+// revision() changes with every change of the shader name or a property and
+// is never shared by two materials, so a shader may keep what it decoded
+// from a material for as long as (address, revision) stays the same.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,7 +32,10 @@ class Material : public Asset {
   Material& operator=(const Material&) = delete;
 
   const std::string& shader() const { return shader_; }
-  void set_shader(std::string shader) { shader_ = std::move(shader); }
+  void set_shader(std::string shader) {
+    shader_ = std::move(shader);
+    Changed();
+  }
   void set_shader(const Shader* shader);
   void set_shader(const std::shared_ptr<Shader>& shader) { set_shader(shader.get()); }
   // The registered shader of the name; null when there is none.
@@ -36,16 +44,31 @@ class Material : public Asset {
   bool HasProperty(const std::string& name) const;
 
   float GetFloat(const std::string& name) const;
-  void SetFloat(const std::string& name, float value) { floats_[name] = value; }
+  void SetFloat(const std::string& name, float value) {
+    floats_[name] = value;
+    Changed();
+  }
   // Integers are kept as floats, as shaders see them.
   int GetInt(const std::string& name) const;
-  void SetInt(const std::string& name, int value) { floats_[name] = static_cast<float>(value); }
+  void SetInt(const std::string& name, int value) {
+    floats_[name] = static_cast<float>(value);
+    Changed();
+  }
   Color GetColor(const std::string& name) const;
-  void SetColor(const std::string& name, const Color& value) { colors_[name] = value; }
+  void SetColor(const std::string& name, const Color& value) {
+    colors_[name] = value;
+    Changed();
+  }
   Vector4 GetVector(const std::string& name) const;
-  void SetVector(const std::string& name, const Vector4& value) { vectors_[name] = value; }
+  void SetVector(const std::string& name, const Vector4& value) {
+    vectors_[name] = value;
+    Changed();
+  }
   std::shared_ptr<Asset> GetTexture(const std::string& name) const;
-  void SetTexture(const std::string& name, std::shared_ptr<Asset> texture) { textures_[name] = std::move(texture); }
+  void SetTexture(const std::string& name, std::shared_ptr<Asset> texture) {
+    textures_[name] = std::move(texture);
+    Changed();
+  }
 
   // The usual names: "_Color" and "_MainTex".
   Color color() const { return GetColor("_Color"); }
@@ -53,12 +76,18 @@ class Material : public Asset {
   std::shared_ptr<Asset> mainTexture() const { return GetTexture("_MainTex"); }
   void set_mainTexture(std::shared_ptr<Asset> t) { SetTexture("_MainTex", std::move(t)); }
 
+  std::uint64_t revision() const { return revision_; }
+
  private:
+  static std::uint64_t NextRevision();
+  void Changed() { revision_ = NextRevision(); }
+
   std::string shader_;
   std::map<std::string, float> floats_;
   std::map<std::string, Color> colors_;
   std::map<std::string, Vector4> vectors_;
   std::map<std::string, std::shared_ptr<Asset>> textures_;
+  std::uint64_t revision_ = NextRevision();
 };
 
 }  // namespace engine

@@ -1,0 +1,236 @@
+// The painters on full-size canvases: one seeded stroke of 200 moves
+// replayed with the line, glow, image-line, glitter, scribble and bucket
+// brushes on 512 x 512, 1024 x 1024 and 2048 x 1536 canvases, and the line
+// brush's very stamps composited with pixman (a solid colour OVER the canvas
+// through the brush as a bilinear-scaled a8 mask) as the anchor.
+//
+// Counters: stamps_per_second (pen stamps), megapixels_per_second (pixels
+// covered by them), ms_per_move. The line brush against pixman is the ratio
+// of their stamps_per_second at the same size. (render_bench's BM_StampPixman
+// times one unscaled stamp; this one replays the painters' scaled,
+// fractionally placed stamps.)
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Texture2D.h"
+#include "painting/BucketPainter.h"
+#include "painting/GlitterLinePainter.h"
+#include "painting/GlowLinePainter.h"
+#include "painting/ImageLinePainter.h"
+#include "painting/LinePainter.h"
+#include "painting/PaintTypes.h"
+
+namespace {
+
+using engine::Color32;
+using engine::Rect;
+
+constexpr int kMoves = 200;
+constexpr int kBrush = 32;
+const int kSizes[][2] = {{512, 512}, {1024, 1024}, {2048, 1536}};
+
+std::vector<Color32> BrushPixels() {
+  std::vector<Color32> px(kBrush * kBrush);
+  for (int y = 0; y < kBrush; ++y)
+    for (int x = 0; x < kBrush; ++x) {
+      const double dx = x + 0.5 - kBrush / 2.0, dy = y + 0.5 - kBrush / 2.0;
+      const double d = std::sqrt(dx * dx + dy * dy) / (kBrush / 2.0);
+      px[y * kBrush + x] = {255, 255, 255, static_cast<std::uint8_t>(d >= 1.0 ? 0 : std::lround(255.0 * (1.0 - d * d)))};
+    }
+  return px;
+}
+
+std::shared_ptr<engine::Texture2D> Texture(int w, int h, const std::vector<Color32>& px, engine::FilterMode f) {
+  auto t = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGBA32, false);
+  std::copy(px.begin(), px.end(), t->pixelData().begin());
+  t->set_filterMode(f);
+  t->set_wrapMode(engine::TextureWrapMode::Clamp);
+  return t;
+}
+
+std::shared_ptr<engine::Texture2D> Checker(int n) {
+  std::vector<Color32> px(static_cast<std::size_t>(n * n));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      px[static_cast<std::size_t>(y * n + x)] = ((x / 8 + y / 8) % 2) ? Color32{120, 0, 160, 255} : Color32{255, 220, 0, 255};
+  return Texture(n, n, px, engine::FilterMode::Bilinear);
+}
+
+// The seeded stroke in canvas points: a wandering path of 8 to 24 pixel moves.
+std::vector<engine::Vector2> StrokePoints(int w, int h) {
+  std::mt19937 rng(1234);
+  auto unit = [&] { return static_cast<float>(rng() >> 8) / 16777216.f; };
+  std::vector<engine::Vector2> pts;
+  float x = w * 0.5f, y = h * 0.5f, angle = 0.f;
+  for (int i = 0; i <= kMoves; ++i) {
+    pts.push_back({x, y});
+    angle += (unit() - 0.5f) * 1.2f;
+    const float len = 8.f + 16.f * unit();
+    x += std::cos(angle) * len;
+    y += std::sin(angle) * len;
+    if (x < 20 || x > w - 20) angle = 3.14159265f - angle, x = std::clamp(x, 20.f, w - 20.f);
+    if (y < 20 || y > h - 20) angle = -angle, y = std::clamp(y, 20.f, h - 20.f);
+  }
+  return pts;
+}
+
+// Counts each pen stamp and the canvas pixels it covers.
+template <typename Base>
+class Counting : public Base {
+ public:
+  void UpdateDrawingSate(engine::Material* mat, const Rect& rect) override {
+    ++stamps;
+    const float x0 = std::max(rect.xMin(), 0.f), x1 = std::min(rect.xMax(), this->CanvasSize().x);
+    const float y0 = std::max(rect.yMin(), 0.f), y1 = std::min(rect.yMax(), this->CanvasSize().y);
+    // A glow stamp also covers its halo, 6 x 6 times the core.
+    constexpr double kArea = std::is_base_of_v<SkeletonPainter::GlowLinePainter, Base> ? 37.0 : 1.0;
+    if (x1 > x0 && y1 > y0) pixels += kArea * static_cast<double>(x1 - x0) * (y1 - y0);
+    if (record) placed.push_back(rect);
+    Base::UpdateDrawingSate(mat, rect);
+  }
+  std::int64_t stamps = 0;
+  double pixels = 0;
+  bool record = false;
+  std::vector<Rect> placed;
+};
+
+// A world with a camera that maps screen pixels 1:1 onto a w x h canvas.
+void SetUpWorld(int w, int h) {
+  engine::World::Reset();
+  engine::Screen::SetResolution(w, h);
+  auto* cam = engine::GameObject::Create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->transform()->set_position({0, 0, -10});
+  auto* c = cam->AddComponent<engine::Camera>();
+  c->orthographic = true;
+  c->orthographicSize = static_cast<float>(h) / 200.f;
+}
+
+template <typename P>
+Counting<P>* MakePainter(int w, int h) {
+  auto* go = engine::GameObject::Create("Painter");
+  auto* p = go->AddComponent<Counting<P>>();
+  p->set_CanvasSize({static_cast<float>(w), static_cast<float>(h)});
+  auto brush = Texture(kBrush, kBrush, BrushPixels(), engine::FilterMode::Bilinear);
+  std::vector<std::shared_ptr<engine::Texture>> brushes{brush, brush};
+  if constexpr (std::is_base_of_v<SkeletonPainter::ImageLinePainter, P>) {
+    brushes = {brush, Checker(16), Checker(24)};
+    p->set_ChangeRate(60);
+    p->set_Discrete({2, 6});
+  }
+  p->set_PenTexs(brushes);
+  p->set_PenColors({engine::Color(0.9f, 0.2f, 0.4f, 1.f)});
+  if constexpr (std::is_same_v<P, SkeletonPainter::GlowLinePainter>) {
+    p->set_BrushScale(0.25f);  // an 8-pixel core inside a 48-pixel halo
+    p->set_DrawLerpDamp(0.4f);
+  } else {
+    p->set_DrawLerpDamp(0.1f);  // a stamp every 3.2 pixels
+  }
+  if constexpr (std::is_same_v<P, SkeletonPainter::GlitterLinePainter> ||
+                std::is_same_v<P, SkeletonPainter::ScribblePainter> ||
+                std::is_same_v<P, SkeletonPainter::BucketPainter>)
+    p->set_SourceTex(Checker(64));
+  p->Init();
+  return p;
+}
+
+template <typename P>
+void BM_Painter(benchmark::State& state) {
+  const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+  SetUpWorld(w, h);
+  auto* p = MakePainter<P>(w, h);
+  const auto pts = StrokePoints(w, h);
+  std::int64_t moves = 0;
+  for (auto _ : state) {
+    for (const auto& q : pts) p->Drawing({q.x, static_cast<float>(h) - q.y, 10.f}, nullptr, false);
+    p->EndDraw();
+    moves += kMoves;
+  }
+  benchmark::DoNotOptimize(p->Rt()->pixelData().data());
+  state.counters["stamps_per_second"] = benchmark::Counter(static_cast<double>(p->stamps), benchmark::Counter::kIsRate);
+  state.counters["megapixels_per_second"] = benchmark::Counter(p->pixels * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["ms_per_move"] =
+      benchmark::Counter(static_cast<double>(moves) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["stamps_per_move"] = static_cast<double>(p->stamps) / static_cast<double>(std::max<std::int64_t>(moves, 1));
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+  engine::World::Reset();
+}
+
+// pixman replays the line brush's stamps: the pen colour OVER the canvas
+// through the brush alpha, scaled bilinearly to each stamp's rectangle at its
+// fractional place.
+void BM_PixmanLineStamps(benchmark::State& state) {
+  const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+  SetUpWorld(w, h);
+  auto* p = MakePainter<SkeletonPainter::LinePainter>(w, h);
+  p->record = true;
+  for (const auto& q : StrokePoints(w, h)) p->Drawing({q.x, static_cast<float>(h) - q.y, 10.f}, nullptr, false);
+  const std::vector<Rect> stamps = p->placed;
+  engine::World::Reset();
+
+  std::vector<std::uint32_t> bits(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
+  pixman_image_t* canvas = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, bits.data(), w * 4);
+  const auto px = BrushPixels();
+  std::vector<std::uint8_t> alpha(px.size());
+  for (std::size_t k = 0; k < px.size(); ++k) alpha[k] = px[k].a;
+  pixman_image_t* mask =
+      pixman_image_create_bits(PIXMAN_a8, kBrush, kBrush, reinterpret_cast<std::uint32_t*>(alpha.data()), kBrush);
+  pixman_image_set_filter(mask, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  const pixman_color_t colour{static_cast<std::uint16_t>(230 * 257), static_cast<std::uint16_t>(51 * 257),
+                              static_cast<std::uint16_t>(102 * 257), 0xFFFF};
+  pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+  double pixels = 0;
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    for (const Rect& r : stamps) {
+      const int x0 = std::max(0, static_cast<int>(std::floor(r.xMin()))), y0 = std::max(0, static_cast<int>(std::floor(r.yMin())));
+      const int x1 = std::min(w, static_cast<int>(std::ceil(r.xMax()))), y1 = std::min(h, static_cast<int>(std::ceil(r.yMax())));
+      if (x1 <= x0 || y1 <= y0) continue;
+      // Mask coordinate of destination pixel centre X: (X + 0.5 - r.x) * scale.
+      const double sx = kBrush / r.width, sy = kBrush / r.height;
+      pixman_transform_t t;
+      pixman_transform_init_identity(&t);
+      t.matrix[0][0] = pixman_double_to_fixed(sx);
+      t.matrix[1][1] = pixman_double_to_fixed(sy);
+      t.matrix[0][2] = pixman_double_to_fixed((x0 - r.x) * sx);
+      t.matrix[1][2] = pixman_double_to_fixed((y0 - r.y) * sy);
+      pixman_image_set_transform(mask, &t);
+      pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, canvas, 0, 0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+      pixels += static_cast<double>(x1 - x0) * (y1 - y0);
+      ++count;
+    }
+  }
+  benchmark::DoNotOptimize(bits.data());
+  pixman_image_unref(solid);
+  pixman_image_unref(mask);
+  pixman_image_unref(canvas);
+  state.counters["stamps_per_second"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+  state.counters["megapixels_per_second"] = benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["ms_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * kMoves * 1e-3,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " pixman, line stamps");
+}
+
+#define PAINTER_BENCH(P) BENCHMARK_TEMPLATE(BM_Painter, P)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
+PAINTER_BENCH(SkeletonPainter::LinePainter);
+BENCHMARK(BM_PixmanLineStamps)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+PAINTER_BENCH(SkeletonPainter::GlowLinePainter);
+PAINTER_BENCH(SkeletonPainter::ImageLinePainter);
+PAINTER_BENCH(SkeletonPainter::GlitterLinePainter);
+PAINTER_BENCH(SkeletonPainter::ScribblePainter);
+PAINTER_BENCH(SkeletonPainter::BucketPainter);
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "painting/BucketPainter.h"
+
+#include "engine/core/Transform.h"
+#include "engine/render/GL.h"
+#include "engine/render/Texture2D.h"
+#include "painting/GlitterLinePainter.h"
+#include "painting/PainterShaders.h"
+
+namespace SkeletonPainter {
+
+using engine::Rect;
+using engine::Texture;
+
+void BucketPainter::set_SourceTex(std::shared_ptr<Texture> value) {
+  m_sourceTex = std::move(value);
+  UpdatePen();
+}
+
+void BucketPainter::UpdatePen() {
+  if (m_sourceTex && source_state::LargerThanCanvas(*m_sourceTex, m_canvasSize)) {
+    SetShader(ShaderNamed(kScribbleShader));
+    InitMat(m_penMat, m_paintShader, m_penColor, 5, 10, 1, 0.01f);
+    m_penMat->SetFloat("_FactorA", 1);
+    source_state::SetScribble(*m_penMat, *m_sourceTex, m_canvasSize);
+    m_penMat->SetTexture("_SourceTex", m_sourceTex);
+  } else if (m_sourceTex) {
+    SetShader(ShaderNamed(kDrawGlitterLineShader));
+    InitMat(m_penMat, m_paintShader, m_penColor, 5, 10, 1, 0.01f);
+    m_penMat->SetFloat("_FactorA", 1);
+    m_penMat->SetTexture("_BrushTex", m_sourceTex);
+  } else {
+    SetShader(ShaderNamed(kDrawLineShader));
+    InitMat(m_penMat, m_paintShader, m_penColor, 5, 10, 1, 0.01f);
+    m_penMat->SetFloat("_FactorA", 1);
+    m_penMat->SetTexture("_SourceTex", nullptr);
+  }
+}
+
+void BucketPainter::SetCurType() {
+  if (m_sourceTex && source_state::LargerThanCanvas(*m_sourceTex, m_canvasSize)) {
+    SetShader(ShaderNamed(kScribbleShader));
+    TexturePainter::SetCurType();
+    source_state::SetScribble(*m_penMat, *m_sourceTex, m_canvasSize);
+  } else if (m_sourceTex) {
+    SetShader(ShaderNamed(kDrawGlitterLineShader));
+    TexturePainter::SetCurType();
+  } else {
+    SetShader(ShaderNamed(kDrawLineShader));
+    TexturePainter::SetCurType();
+  }
+  if (!m_maskPen) {
+    InitMat(m_maskPen, ShaderNamed(kDrawLineShader), m_penColor, 5, 10, 1, 0.01f);
+    m_maskPen->SetFloat("_FactorA", 1);
+  }
+  if (!m_penCanvasTex) m_penCanvasTex = engine::Texture2D::whiteTexture();
+}
+
+void BucketPainter::UpdateDrawingSate(engine::Material* mat, const Rect& rect) {
+  mat->set_color(m_penColor);
+  if (!m_sourceTex) return;
+  if (source_state::LargerThanCanvas(*m_sourceTex, m_canvasSize)) {
+    source_state::SetScribble(*mat, *m_sourceTex, m_canvasSize);
+    mat->SetFloat("_TileX", 1);
+    mat->SetFloat("_TileY", 1);
+  } else {
+    source_state::SetTiled(*mat, *m_sourceTex, m_canvasSize);
+  }
+  source_state::SetRectAndCanvas(*mat, rect, m_canvasSize, transform() ? transform()->localPosition().y : 0.f);
+}
+
+void BucketPainter::Fill() {
+  if (!Ready()) return;
+  if (m_sourceTex)
+    BucketGlitter();
+  else
+    BucketColor();
+}
+
+void BucketPainter::ClickDraw(const engine::Vector3& /*screenPos*/, engine::Camera* /*camera*/) { Fill(); }
+
+void BucketPainter::Drawing(const engine::Vector3& /*screenPos*/, engine::Camera* /*camera*/, bool /*drawOutside*/) {
+  Fill();
+}
+
+void BucketPainter::BucketColor() {
+  if (!m_rt || !m_PMRt) return;
+  Target(m_rt);
+  engine::GL::Clear(false, true, m_penColor);
+  Target(m_PMRt);
+  engine::GL::Clear(false, true, m_drawParticle ? MaskC : DMaskC);
+  engine::RenderTexture::set_active(nullptr);
+}
+
+void BucketPainter::BucketGlitter() {
+  if (!m_rt || !m_PMRt || !m_penMat) return;
+  if (!m_penCanvasTex || !m_penCanvasTex->IsAlive()) {
+    WarnOnce("bucket texture", "BucketPainter: the fill texture is missing; nothing is drawn");
+    return;
+  }
+  const Rect rect{0.f, 0.f, m_canvasSize.x, m_canvasSize.y};
+  BeginCanvas();
+  UpdateDrawingSate(m_penMat.get(), rect);
+  Target(m_rt);
+  Stamp(rect, m_penCanvasTex.get(), m_penMat.get());
+  Target(m_PMRt);
+  if (m_maskPen) StampColoured(rect, m_penCanvasTex.get(), m_maskPen.get(), m_drawParticle ? MaskC : DMaskC);
+  EndCanvas();
+}
+
+}  // namespace SkeletonPainter

@@ -1,0 +1,57 @@
+#pragma once
+// Undo and redo snapshots of a canvas: each CacheNode holds read-back copies
+// of the colour canvas and the particle mask. CanvasRecording keeps them
+// oldest first with a cursor on the one shown, for the painting front's
+// PushRecording, PopUndoRecording and PopRedoRecording.
+#include <memory>
+#include <vector>
+
+#include "engine/render/Material.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
+
+namespace SkeletonPainter {
+
+struct CacheNode {
+  std::shared_ptr<engine::Texture2D> Main;
+  std::shared_ptr<engine::Texture2D> Mask;
+  bool IsEmpty = false;
+
+  // Destroys both textures and forgets them.
+  void Destroy();
+};
+
+class CanvasRecording {
+ public:
+  CanvasRecording() = default;
+  CanvasRecording(const CanvasRecording&) = delete;
+  CanvasRecording& operator=(const CanvasRecording&) = delete;
+  ~CanvasRecording() { Clear(); }
+
+  // The cap on snapshots; 0 or less means none. The cap holds whatever the
+  // count: a push with as many or more snapshots drops the oldest down to it.
+  int recordingMaxNum = 0;
+
+  // Drops the redo branch, trims to the cap and appends copies of the two
+  // textures (either may be null: that part is not kept).
+  void PushRecording(engine::RenderTexture* main, engine::RenderTexture* mask, bool isEmptyCanvas, int& undoNum,
+                     int& redoNum);
+  // Moves the cursor and copies its snapshot into the render textures the
+  // canvas material shows ("_MainTex", "_ParticleMaskTex"). At either end
+  // nothing is restored and the result is true.
+  bool PopUndoRecording(engine::Material* canvasMat, int& undoNum, int& redoNum);
+  bool PopRedoRecording(engine::Material* canvasMat, int& undoNum, int& redoNum);
+
+  void Clear();
+  int count() const { return static_cast<int>(nodes_.size()); }
+  int cursor() const { return cursor_; }
+  const std::vector<CacheNode>& nodes() const { return nodes_; }
+
+ private:
+  bool Restore(engine::Material* canvasMat, int& undoNum, int& redoNum);
+
+  std::vector<CacheNode> nodes_;
+  int cursor_ = -1;
+};
+
+}  // namespace SkeletonPainter

@@ -1,0 +1,269 @@
+#include "painting/PainterShaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Texture2D.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace SkeletonPainter {
+namespace {
+
+using engine::BlendFactor;
+using engine::BlendState;
+using engine::Color;
+using engine::Color32;
+using engine::Material;
+using engine::ShaderSpan;
+using engine::SpanCoords;
+using engine::Texture;
+
+// What the painting shaders read from a material, decoded once per change.
+struct Decoded {
+  const Material* material = nullptr;
+  std::uint64_t revision = 0;
+  BlendState blend;
+  Color32 tint{255, 255, 255, 255};
+  const Texture* brushTex = nullptr;   // "_BrushTex"
+  const Texture* sourceTex = nullptr;  // "_SourceTex"
+  float tileX = 1.f, tileY = 1.f;
+  float sourceW = 1.f, sourceH = 1.f;
+  // Canvas shader.
+  const Texture* maskTex = nullptr;
+  const Texture* particleMask = nullptr;
+  const Texture* particleTex = nullptr;
+  float particleScaleX = 1.f, particleScaleY = 1.f;
+  unsigned particleLight = 0;  // 0..256
+};
+
+const std::string kColor = "_Color", kAlpha = "_Alpha", kFactorA = "_FactorA", kBrushTex = "_BrushTex",
+                  kSourceTex = "_SourceTex", kTileX = "_TileX", kTileY = "_TileY", kSourceTexSize = "_SourceTexSize",
+                  kMaskTex = "_MaskTex", kParticleMaskTex = "_ParticleMaskTex", kParticleTex = "_ParticleTex",
+                  kParticleTexScale = "_ParticleTexScale", kParticleLight = "_ParticleLight",
+                  kBlendSrcAlpha = "_BlendSrcAlpha", kBlendDstAlpha = "_BlendDstAlpha";
+
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+BlendState PenBlend(const Material& m) {
+  BlendState s = engine::MaterialBlendState(m, BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha);
+  if (!m.HasProperty(kBlendSrcAlpha) && !m.HasProperty(kBlendDstAlpha) && s.srcColor == BlendFactor::SrcAlpha &&
+      s.dstColor == BlendFactor::OneMinusSrcAlpha) {
+    s.srcAlpha = BlendFactor::One;
+    s.dstAlpha = BlendFactor::OneMinusSrcAlpha;
+  }
+  if (engine::FloatProperty(m, kFactorA, 1.f) < 0.5f) {
+    s.srcColor = BlendFactor::Zero;
+    s.dstColor = BlendFactor::One;
+    s.srcAlpha = BlendFactor::Zero;
+    s.dstAlpha = BlendFactor::OneMinusSrcAlpha;
+  }
+  return s;
+}
+
+const Decoded& Decode(const Material& m) {
+  thread_local Decoded d;
+  if (d.material == &m && d.revision == m.revision()) return d;
+  d = Decoded{};
+  d.material = &m;
+  d.revision = m.revision();
+  d.blend = PenBlend(m);
+  Color c = engine::ColorProperty(m, kColor, Color::white);
+  c.a *= Finite(engine::FloatProperty(m, kAlpha, 1.f), 1.f);
+  d.tint = Color32(c);
+  d.brushTex = engine::TextureProperty(m, kBrushTex);
+  d.sourceTex = engine::TextureProperty(m, kSourceTex);
+  d.tileX = Finite(engine::FloatProperty(m, kTileX, 1.f), 1.f);
+  d.tileY = Finite(engine::FloatProperty(m, kTileY, 1.f), 1.f);
+  if (m.HasProperty(kSourceTexSize)) {
+    const engine::Vector4 v = m.GetVector(kSourceTexSize);
+    d.sourceW = Finite(v.x, 1.f);
+    d.sourceH = Finite(v.y, 1.f);
+  }
+  d.maskTex = engine::TextureProperty(m, kMaskTex);
+  d.particleMask = engine::TextureProperty(m, kParticleMaskTex);
+  d.particleTex = engine::TextureProperty(m, kParticleTex);
+  if (m.HasProperty(kParticleTexScale)) {
+    const engine::Vector4 v = m.GetVector(kParticleTexScale);
+    d.particleScaleX = Finite(v.x, 1.f);
+    d.particleScaleY = Finite(v.y, 1.f);
+  }
+  d.particleLight = static_cast<unsigned>(
+      std::clamp(Finite(engine::FloatProperty(m, kParticleLight, 1.f), 1.f), 0.f, 1.f) * 256.f + 0.5f);
+  return d;
+}
+
+// engine::Tint's arithmetic, (c * t + 127) / 255 per channel, four pixels at
+// a time. For x <= 255 * 255 + 127, x / 255 == (x + 1 + (x >> 8)) >> 8.
+void FastTint(Color32* pixels, int count, Color32 tint) {
+  if (tint == Color32{255, 255, 255, 255}) return;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i t = _mm_setr_epi16(tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b, tint.a);
+  const __m128i bias = _mm_set1_epi16(127), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+  auto div255 = [&](__m128i x) {
+    x = _mm_add_epi16(_mm_mullo_epi16(x, t), bias);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+    const __m128i lo = div255(_mm_unpacklo_epi8(v, zero)), hi = div255(_mm_unpackhi_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  if (i < count) engine::Tint(pixels + i, count - i, tint);
+}
+
+// The shared plain white texture samples white everywhere, whatever its filter.
+void SampleMainFast(const ShaderSpan& span) {
+  if (span.mainTexture && span.mainTexture == engine::Texture2D::whiteTexture().get())
+    std::fill(span.out, span.out + span.count, Color32{255, 255, 255, 255});
+  else
+    span.SampleMain(span.out);
+}
+
+std::vector<Color32>& Scratch() {
+  thread_local std::vector<Color32> buffer;
+  return buffer;
+}
+
+// out *= with, channel by channel, exactly: (a * b + 127) / 255, four pixels
+// at a time where SSE2 is there (the division as in FastTint).
+void Multiply(Color32* out, const Color32* with, int count) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i bias = _mm_set1_epi16(127), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+  auto product = [&](__m128i a, __m128i b) {
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), bias);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(with + i));
+    const __m128i lo = product(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = product(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < count; ++i) {
+    Color32& c = out[i];
+    const Color32 w = with[i];
+    c.r = static_cast<std::uint8_t>((c.r * w.r + 127u) / 255u);
+    c.g = static_cast<std::uint8_t>((c.g * w.g + 127u) / 255u);
+    c.b = static_cast<std::uint8_t>((c.b * w.b + 127u) / 255u);
+    c.a = static_cast<std::uint8_t>((c.a * w.a + 127u) / 255u);
+  }
+}
+
+// The texture at the canvas pixels of the span: s runs 0 to scaleX across the
+// target, t 0 to scaleY down it, from offset (s0, t0).
+// Repeated textures are sampled a texture width at a time, which keeps the
+// sampler on its fast path (a span reaching over more than the texture's
+// width takes a slower one).
+void SampleOverCanvas(const ShaderSpan& span, const Texture& tex, double s0, double t0, double scaleX, double scaleY,
+                      engine::TextureWrapMode wrap, Color32* into) {
+  const double w = span.target.width(), h = span.target.height();
+  const double ds = scaleX / w, t = t0 + (span.y + 0.5) / h * scaleY;
+  const double first = s0 + (span.x + 0.5) / w * scaleX;
+  const double texelsPerPixel = std::fabs(ds) * tex.width();
+  const int piece = texelsPerPixel > 0 ? static_cast<int>(std::max(1.0, (tex.width() - 2) / texelsPerPixel)) : span.count;
+  for (int i = 0; i < span.count; i += piece) {
+    const int n = std::min(piece, span.count - i);
+    engine::SampleSpan(tex, tex.filterMode(), wrap, SpanCoords{first + ds * i, ds, t}, n, into + i);
+  }
+}
+
+Color32* ScratchFor(int count) {
+  auto& buffer = Scratch();
+  if (buffer.size() < static_cast<std::size_t>(count)) buffer.resize(static_cast<std::size_t>(count));
+  return buffer.data();
+}
+
+void PenSpan(const ShaderSpan& span) {
+  const Decoded& d = Decode(span.material);
+  SampleMainFast(span);
+  FastTint(span.out, span.count, d.tint);
+}
+
+void GlitterSpan(const ShaderSpan& span) {
+  const Decoded& d = Decode(span.material);
+  SampleMainFast(span);
+  if (d.brushTex) {
+    Color32* tile = ScratchFor(span.count);
+    SampleOverCanvas(span, *d.brushTex, 0.0, 0.0, d.tileX, d.tileY, engine::TextureWrapMode::Repeat, tile);
+    Multiply(span.out, tile, span.count);
+  }
+  FastTint(span.out, span.count, d.tint);
+}
+
+void ScribbleSpan(const ShaderSpan& span) {
+  const Decoded& d = Decode(span.material);
+  SampleMainFast(span);
+  if (d.sourceTex) {
+    Color32* source = ScratchFor(span.count);
+    SampleOverCanvas(span, *d.sourceTex, 0.5 - d.sourceW / 2.0, 0.5 - d.sourceH / 2.0, d.sourceW, d.sourceH,
+                     engine::TextureWrapMode::Clamp, source);
+    Multiply(span.out, source, span.count);
+  }
+  FastTint(span.out, span.count, d.tint);
+}
+
+void CanvasSpan(const ShaderSpan& span) {
+  const Decoded& d = Decode(span.material);
+  span.SampleMain(span.out);
+  FastTint(span.out, span.count, d.tint);
+  Color32* extra = ScratchFor(span.count * 2);
+  if (d.maskTex) {
+    span.Sample(d.maskTex, extra);
+    for (int i = 0; i < span.count; ++i)
+      span.out[i].a = static_cast<std::uint8_t>((span.out[i].a * extra[i].a + 127u) / 255u);
+  }
+  if (d.particleMask && d.particleTex && d.particleLight > 0) {
+    Color32* mask = extra;
+    Color32* particles = extra + span.count;
+    span.Sample(d.particleMask, mask);
+    SpanCoords at{span.coords.s0 * d.particleScaleX, span.coords.ds * d.particleScaleX,
+                  span.coords.t * d.particleScaleY};
+    engine::SampleSpan(*d.particleTex, d.particleTex->filterMode(), engine::TextureWrapMode::Repeat, at, span.count,
+                       particles);
+    for (int i = 0; i < span.count; ++i) {
+      if (mask[i].r == 0) continue;
+      const unsigned weight = (particles[i].a * mask[i].r * d.particleLight + (255u * 128u)) / (255u * 256u);
+      Color32& c = span.out[i];
+      c.r = static_cast<std::uint8_t>(std::min(255u, c.r + (particles[i].r * weight + 127u) / 255u));
+      c.g = static_cast<std::uint8_t>(std::min(255u, c.g + (particles[i].g * weight + 127u) / 255u));
+      c.b = static_cast<std::uint8_t>(std::min(255u, c.b + (particles[i].b * weight + 127u) / 255u));
+    }
+  }
+}
+
+engine::ShaderDesc Desc(engine::ShaderFunction span) {
+  engine::ShaderDesc desc;
+  desc.span = std::move(span);
+  desc.blend = [](const Material& m) { return Decode(m).blend; };
+  return desc;
+}
+
+}  // namespace
+
+void RegisterPainterShaders() {
+  // Only missing ones: content may have replaced one of them.
+  auto add = [](const char* name, engine::ShaderDesc desc) {
+    if (!engine::ShaderRegistry::Find(name)) engine::ShaderRegistry::Register(name, std::move(desc));
+  };
+  add(kDrawLineShader, Desc(PenSpan));
+  add(kDrawImageLineShader, Desc(PenSpan));
+  add(kDrawGlitterLineShader, Desc(GlitterSpan));
+  add(kScribbleShader, Desc(ScribbleSpan));
+  engine::ShaderDesc canvas;
+  canvas.span = CanvasSpan;
+  add(kCanvasParticleShader, canvas);
+}
+
+}  // namespace SkeletonPainter

@@ -1,0 +1,231 @@
+// Undo and redo snapshots of the canvas, the snapshot cap, and a seeded run
+// of random strokes over every brush type whose final canvas is pinned by
+// its CRC-32.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <span>
+
+#include "core/CryptUtils.h"
+#include "engine/core/Random.h"
+#include "painting/CacheNode.h"
+#include "painting/GlowLinePainter.h"
+#include "painting/LinePainter.h"
+#include "painter_support.h"
+
+namespace painter_test {
+namespace {
+
+using namespace SkeletonPainter;
+
+class RecordingTest : public PainterTest {
+ protected:
+  LinePainter* Line() {
+    auto* p = Make<LinePainter>(32, 32);
+    p->set_PenTexs({SoftBrush(6)});
+    p->set_PenColors({Color::red});
+    p->set_DrawParticle(true);
+    p->Init();
+    return p;
+  }
+  struct Counts {
+    int undo = -9, redo = -9;
+  };
+  Counts Push(CanvasRecording& r, TexturePainter& p, bool empty = false) {
+    Counts c;
+    r.PushRecording(p.Rt().get(), p.PMRt().get(), empty, c.undo, c.redo);
+    return c;
+  }
+};
+
+TEST_F(RecordingTest, UndoAndRedoRestoreTheCanvasExactly) {
+  auto* p = Line();
+  CanvasRecording r;
+  Push(r, *p, true);
+  const auto blank = Pixels(*p->Rt()), blankMask = Pixels(*p->PMRt());
+  Stroke(*p, {{4, 4}, {28, 20}, {28, 28}});
+  Push(r, *p);
+  const auto one = Pixels(*p->Rt()), oneMask = Pixels(*p->PMRt());
+  Stroke(*p, {{4, 28}, {20, 4}, {22, 4}});
+  Push(r, *p);
+  const auto two = Pixels(*p->Rt());
+  int undo = 0, redo = 0;
+  EXPECT_FALSE(r.PopUndoRecording(p->CanvasMat().get(), undo, redo));
+  EXPECT_EQ(Differences(Pixels(*p->Rt()), one), 0);
+  EXPECT_EQ(Differences(Pixels(*p->PMRt()), oneMask), 0);
+  EXPECT_EQ(undo, 1);
+  EXPECT_EQ(redo, 1);
+  EXPECT_TRUE(r.PopUndoRecording(p->CanvasMat().get(), undo, redo)) << "the first snapshot was pushed as empty";
+  EXPECT_EQ(Differences(Pixels(*p->Rt()), blank), 0);
+  EXPECT_EQ(Differences(Pixels(*p->PMRt()), blankMask), 0);
+  // At the oldest: nothing restored, true, 0 and the rest to redo.
+  Stroke(*p, {{4, 16}, {28, 16}, {30, 16}});
+  const auto scribbled = Pixels(*p->Rt());
+  EXPECT_TRUE(r.PopUndoRecording(p->CanvasMat().get(), undo, redo));
+  EXPECT_EQ(undo, 0);
+  EXPECT_EQ(redo, 2);
+  EXPECT_EQ(Differences(Pixels(*p->Rt()), scribbled), 0);
+  EXPECT_FALSE(r.PopRedoRecording(p->CanvasMat().get(), undo, redo));
+  EXPECT_FALSE(r.PopRedoRecording(p->CanvasMat().get(), undo, redo));
+  EXPECT_EQ(Differences(Pixels(*p->Rt()), two), 0);
+  // At the newest: nothing restored, true, number - 1 and 0.
+  EXPECT_TRUE(r.PopRedoRecording(p->CanvasMat().get(), undo, redo));
+  EXPECT_EQ(undo, 2);
+  EXPECT_EQ(redo, 0);
+}
+
+TEST_F(RecordingTest, EndsAndEmptyLists) {
+  auto* p = Line();
+  CanvasRecording r;
+  int undo = -1, redo = -1;
+  EXPECT_TRUE(r.PopUndoRecording(p->CanvasMat().get(), undo, redo));
+  EXPECT_EQ(undo, 0);
+  EXPECT_EQ(redo, 0);
+  EXPECT_TRUE(r.PopRedoRecording(p->CanvasMat().get(), undo, redo));
+  Push(r, *p);
+  Tap(*p, 16, 16);
+  const auto painted = Pixels(*p->Rt());
+  EXPECT_TRUE(r.PopUndoRecording(p->CanvasMat().get(), undo, redo)) << "one snapshot: nothing to undo to";
+  EXPECT_EQ(undo, 0);
+  EXPECT_EQ(redo, 0);
+  EXPECT_EQ(Differences(Pixels(*p->Rt()), painted), 0);
+  // A snapshot pushed without textures keeps none and restores nothing.
+  CanvasRecording bare;
+  bare.PushRecording(nullptr, nullptr, false, undo, redo);
+  bare.PushRecording(nullptr, nullptr, false, undo, redo);
+  EXPECT_FALSE(bare.nodes().front().Main);
+  EXPECT_FALSE(bare.PopUndoRecording(p->CanvasMat().get(), undo, redo));
+  EXPECT_EQ(Differences(Pixels(*p->Rt()), painted), 0);
+}
+
+TEST_F(RecordingTest, PushAfterUndoDropsTheRedoBranch) {
+  auto* p = Line();
+  CanvasRecording r;
+  Push(r, *p);
+  Push(r, *p);
+  int undo, redo;
+  r.PopUndoRecording(p->CanvasMat().get(), undo, redo);
+  const auto dropped = r.nodes().back().Main;
+  const Counts c = Push(r, *p);
+  EXPECT_EQ(c.undo, 1);
+  EXPECT_EQ(c.redo, 0);
+  EXPECT_EQ(r.count(), 2);
+  EXPECT_FALSE(dropped->IsAlive()) << "a dropped snapshot's textures are destroyed";
+}
+
+TEST_F(RecordingTest, SnapshotCapHolds) {
+  struct Case {
+    int cap;
+    int pushes;
+    int lowerTo;  // the cap after the pushes (0: unchanged)
+    int held;     // after one more push
+  };
+  const Case cases[] = {
+      {3, 3, 0, 3},   // the fourth push drops the oldest
+      {0, 5, 0, 6},   // no cap
+      {5, 5, 2, 2},   // a cap lowered below the count trims at the next push
+      {-1, 2, 0, 3},  // negative: no cap
+  };
+  for (const Case& c : cases) {
+    auto* p = Line();
+    CanvasRecording r;
+    r.recordingMaxNum = c.cap;
+    for (int i = 0; i < c.pushes; ++i) {
+      Tap(*p, 4.f + 4 * i, 16);
+      Push(r, *p);
+    }
+    const auto second = r.count() > 1 ? r.nodes()[1].Main : nullptr;
+    if (c.lowerTo) r.recordingMaxNum = c.lowerTo;
+    const Counts n = Push(r, *p);
+    EXPECT_EQ(r.count(), c.held) << c.cap << "/" << c.lowerTo;
+    EXPECT_EQ(n.undo, c.held - 1);
+    if (c.cap == 3) {
+      EXPECT_EQ(r.nodes().front().Main, second) << "the oldest went";
+    }
+    engine::DestroyImmediate(p->gameObject());
+  }
+}
+
+// Every brush of the painters, driven by one seeded generator: taps, strokes
+// (zero-length and off-canvas moves included), palette and parameter
+// changes, snapshots with undo and redo. The final canvas is pinned by CRC.
+TEST_F(RecordingTest, SeededRandomRunAcrossAllBrushes) {
+  const int kSize = 48;
+  std::vector<std::shared_ptr<engine::Texture>> brushes{SoftBrush(6), SoftBrush(4), Square(3, {255, 0, 0, 255}),
+                                                        Square(2, {0, 0, 255, 255})};
+  std::shared_ptr<engine::RenderTexture> rt, pm;
+  std::shared_ptr<engine::Material> canvasMat;
+  CanvasRecording r;
+  r.recordingMaxNum = 4;
+  engine::Random::InitState(7);
+  std::mt19937 rng(99);
+  // Plain arithmetic on the generator's words: the same numbers everywhere.
+  auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(rng() >> 8) / 16777216.f; };
+  auto coordinate = [&] { return uniform(-6.f, kSize + 6.f); };
+  for (int round = 0; round < 40; ++round) {
+    const auto type = static_cast<PaintTypes>(1 + round % 17);
+    auto* go = engine::GameObject::Create("Round");
+    if (round == 0) {
+      engine::Screen::SetResolution(kSize, kSize);
+      auto* cam = engine::GameObject::Create("Main Camera");
+      cam->tag = "MainCamera";
+      cam->transform()->set_position({0, 0, -10});
+      auto* c = cam->AddComponent<engine::Camera>();
+      c->orthographic = true;
+      c->orthographicSize = kSize / 200.f;
+      canvasH = kSize;
+    }
+    TexturePainter* p = AddPainter(go, type);
+    ASSERT_NE(p, nullptr);
+    p->set_CanvasSize({static_cast<float>(kSize), static_cast<float>(kSize)});
+    p->set_Rt(rt);
+    p->set_PMRt(pm);
+    p->set_CanvasMat(canvasMat);
+    p->set_PenColors({Color(0.9f, 0.1f, 0.2f, 1), Color(0.1f, 0.7f, 0.3f, 1), Color(0.2f, 0.3f, 0.9f, 0.8f)});
+    p->set_PenTexs(brushes);
+    if (round % 5 == 4) p->set_SourceTex(Checker(round % 2 ? 64 : 8, 2, {255, 220, 0, 255}, {120, 0, 160, 255}));
+    p->set_DrawParticle(round % 3 == 0);
+    p->set_BrushScale(uniform(0.5f, 2.f));
+    p->set_DrawLerpDamp(uniform(0.1f, 1.5f));
+    p->set_ChangeRate(uniform(1.f, 30.f));
+    p->set_Discrete({0, 4});
+    p->Init();
+    rt = p->Rt();
+    pm = p->PMRt();
+    canvasMat = p->CanvasMat();
+    if (type != PaintTypes::Bucket || round < 10) {  // one fill early, not one that hides the rest
+      for (int stroke = 0; stroke < 3; ++stroke) {
+        Step(1, 0.02f);
+        float x = coordinate(), y = coordinate();
+        p->ClickDraw(Screen(x, y), nullptr);
+        for (int move = 0; move < 6; ++move) {
+          if (rng() % 5 != 0) {  // some moves stay still
+            x = coordinate();
+            y = coordinate();
+          }
+          p->Drawing(Screen(x, y), nullptr, rng() % 7 == 0);
+        }
+        p->EndDraw();
+      }
+    }
+    int undo, redo;
+    r.PushRecording(rt.get(), pm.get(), false, undo, redo);
+    ASSERT_LE(r.count(), 4);
+    if (round % 4 == 3) r.PopUndoRecording(canvasMat.get(), undo, redo);
+    if (round % 8 == 7) r.PopRedoRecording(canvasMat.get(), undo, redo);
+    engine::DestroyImmediate(go);
+  }
+  const auto bytes = [](const engine::Texture& t) {
+    auto px = t.pixelData();
+    return std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(px.data()),
+                                     reinterpret_cast<const std::uint8_t*>(px.data()) + px.size() * 4);
+  };
+  const std::uint32_t canvasCrc = TAMSEL::CryptUtils::CRC32(bytes(*rt));
+  const std::uint32_t maskCrc = TAMSEL::CryptUtils::CRC32(bytes(*pm));
+  ExpectGolden("random_run", *rt);
+  EXPECT_EQ(canvasCrc, 520097358u);
+  EXPECT_EQ(maskCrc, 2547251012u);
+}
+
+}  // namespace
+}  // namespace painter_test
