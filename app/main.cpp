@@ -1,23 +1,32 @@
 // tamsel-player: runs an app headless from its app description.
 //
 //   tamsel-player --app samples/app.json [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR]
+//                 [--server DIR]
 //
 // With --frames the run is scripted: N frames with a fixed step on a manual
 // clock, the same every time. Without it frames follow the real clock until
 // the app quits (or Ctrl-C). --streaming names the packaged folder (the
 // shipped content packs), overriding the description's "streamingAssets".
+// --server serves a folder as the maker's servers on loopback (the catalogue
+// at "/summary" from the folder's summary.json, where "${SERVER}" stands for
+// the server's own address, and the pack files below it), so the app
+// downloads its content without any outside network.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/AppDescription.h"
+#include "content/SummaryModel.h"
+#include "engine/core/Files.h"
 #include "engine/native/Bridge.h"
+#include "tools/localserver/LocalServer.h"
 #include "shell/start/GameLaunch.h"
 #include "shell/start/StartTypes.h"
 #include "engine/core/Application.h"
@@ -41,11 +50,12 @@ struct Options {
   double step = 1.0 / 60.0;
   std::string data;
   std::string streaming;
+  std::string server;
   bool verbose = false;
 };
 
 void Usage() {
-  std::cerr << "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR] [--verbose]\n";
+  std::cerr << "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR] [--server DIR] [--verbose]\n";
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -80,6 +90,10 @@ bool Parse(int argc, char** argv, Options& o) {
         auto v = value("--streaming");
         if (!v) return false;
         o.streaming = *v;
+      } else if (a == "--server") {
+        auto v = value("--server");
+        if (!v) return false;
+        o.server = *v;
       } else if (a == "--verbose") {
         o.verbose = true;
       } else if (a == "--help" || a == "-h") {
@@ -134,6 +148,25 @@ int main(int argc, char** argv) {
   engine::Screen::SetResolution(app->screenWidth, app->screenHeight);
 
   RegisterStartTypes();
+
+  std::unique_ptr<localserver::LocalServer> server;
+  if (!options.server.empty()) {
+    std::filesystem::path root = std::filesystem::absolute(options.server);
+    server = std::make_unique<localserver::LocalServer>(root);
+    if (!server->Start(0)) {
+      std::cerr << "tamsel-player: the local server could not start on " << root << "\n";
+      return 2;
+    }
+    if (auto summary = engine::ReadFileText(root / "summary.json")) {
+      std::string text = *summary;
+      for (std::size_t at = text.find("${SERVER}"); at != std::string::npos; at = text.find("${SERVER}", at))
+        text.replace(at, 9, server->url());
+      server->SetSummary(text);
+    }
+    SummaryModel::Servers servers = SummaryModel::servers();
+    servers.production = servers.debug = server->url();
+    SummaryModel::SetServers(servers);
+  }
   if (!app->native.is_null() && !engine::native::Bridge::LoadTable(app->native)) {
     std::cerr << "tamsel-player: the \"native\" table of " << options.app << " is not valid\n";
     return 2;
@@ -200,6 +233,9 @@ int main(int argc, char** argv) {
   engine::World::Reset();
   engine::MainThread::Drain();
 
+  std::size_t serverRequests = server ? server->Requests().size() : 0;
+  if (server) server->Stop();
+
   std::printf("tamsel-player: %s %s\n", app->name.c_str(), app->version.c_str());
   std::printf("  frames run:      %ld\n", frames);
   std::string scenes;
@@ -221,6 +257,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < infoLines.size() && i < kShown; ++i)
     std::printf("    frame %-5d %s\n", infoLines[i].frame, infoLines[i].text.c_str());
   if (infoLines.size() > kShown) std::printf("    ... %zu more (--verbose shows the whole log)\n", infoLines.size() - kShown);
+  if (server) std::printf("  local server:    %s, %zu requests\n", options.server.c_str(), serverRequests);
   std::printf("  native calls:    %zu\n", nativeCalls.size());
   for (const auto& call : nativeCalls) {
     std::string cls = call.javaClass.substr(call.javaClass.rfind('.') + 1);
