@@ -35,6 +35,7 @@ void SettingAsset::Describe(engine::Fields<SettingAsset>& f) {
       .Field("BaseUrl", &SettingAsset::BaseUrl)
       .Field("RootFolder", &SettingAsset::RootFolder)
       .Field("BuildTime", &SettingAsset::BuildTime)
-      .Field("IsLoadFromWeb", &SettingAsset::IsLoadFromWeb);
+      .Field("IsLoadFromWeb", &SettingAsset::IsLoadFromWeb)
+      .Field("HotfixPublicKey", &SettingAsset::HotfixPublicKey);
 }
 

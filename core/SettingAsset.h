@@ -48,6 +48,9 @@ class SettingAsset : public engine::ScriptableObject {
   std::string RootFolder;
   std::string BuildTime;
   bool IsLoadFromWeb = false;
+  // The hot-fix publisher's Ed25519 public key, 64 hex digits. Empty: no
+  // hot-fix package is unpacked and no hot-fix command runs.
+  std::string HotfixPublicKey;
 
   // "{0} {1} {2}\n{3} {4} {5}" with code6, code3, code2, code1, code4, code5.
   std::string GetCopyRightString() const;

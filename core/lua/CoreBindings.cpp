@@ -168,6 +168,7 @@ void BindSettings() {
       .Field("RootFolder", &SettingAsset::RootFolder)
       .Field("BuildTime", &SettingAsset::BuildTime)
       .Field("IsLoadFromWeb", &SettingAsset::IsLoadFromWeb)
+      .Field("HotfixPublicKey", &SettingAsset::HotfixPublicKey)
       .Method("GetCopyRightString", &SettingAsset::GetCopyRightString)
       .Method("GetBaseUrl", &SettingAsset::GetBaseUrl);
 
