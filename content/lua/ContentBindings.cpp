@@ -9,6 +9,8 @@
 #include "content/AssetBundleManager.h"
 #include "content/AssetBundleSubGameManager.h"
 #include "content/ErrorCode.h"
+#include "content/GameDownloader.h"
+#include "content/GameDownloaderManager.h"
 #include "content/LocalGameStateInfo.h"
 #include "content/LoadPattern.h"
 #include "content/ResourcesManager.h"
@@ -315,6 +317,59 @@ void BindLocalState() {
       .Event("OnBannerDownloadCallback", &L::OnBannerDownloadCallback);
 }
 
+void BindPackUpdate() {
+  using D = GameDownloader;
+  using State = GameDownloader::emState;
+  lua::Enum<State>("GameDownloader.emState")
+      .Value("None", State::None)
+      .Value("VerifyURL", State::VerifyURL)
+      .Value("DownloadManifeset", State::DownloadManifeset)
+      .Value("DownloadAssetBundle", State::DownloadAssetBundle)
+      .Value("CopyCacheFile", State::CopyCacheFile)
+      .Value("Dispose", State::Dispose)
+      .Value("Completed", State::Completed)
+      .Value("Failed", State::Failed)
+      .Value("Cancel", State::Cancel)
+      .Value("Abort", State::Abort)
+      .Value("Max", State::Max);
+  lua::Bind<D>("GameDownloader")
+      .Base<engine::Component>()
+      .Property("IsDone", &D::IsDone)
+      .Property("IsDownload", &D::IsDownload)
+      .Property("IsFailed", &D::IsFailed)
+      .Property("ErrorCode", &D::ErrorCode)
+      .Property("CurrentState", &D::CurrentState)
+      .Property("CurrentStateCompleteValue", &D::CurrentStateCompleteValue)
+      .Property("CurrentStateTotalValue", &D::CurrentStateTotalValue)
+      .Property("CurrentStateProgress", &D::CurrentStateProgress)
+      .Property("CurrentProgress", &D::CurrentProgress)
+      .Field("GamePackName", &D::GamePackName)
+      .Field("TotalSize", &D::TotalSize)
+      .Event("OnUpdate", &D::OnUpdate)
+      .Event("OnDone", &D::OnDone)
+      .Event("OnError", &D::OnError);
+
+  using M = GameDownloaderManager;
+  using Group = std::vector<std::string>;
+  lua::Bind<M>("GameDownloaderManager")
+      .Base<engine::Component>()
+      .StaticProperty("Instance", [] { return M::Instance(); })
+      .Method("StartDownload", [](M& m, const Group& group, const std::string& game) { m.StartDownload(group, game); })
+      .Method("StartDownload", [](M& m, const std::string& url, const std::string& game) { m.StartDownload(url, game); })
+      .Method("StartCheckDownloadSize",
+              [](M& m, const Group& group, const std::string& game) { m.StartCheckDownloadSize(group, game); })
+      .Method("StartCheckDownloadSize",
+              [](M& m, const std::string& url, const std::string& game) { m.StartCheckDownloadSize(url, game); })
+      .Method("CancelDownload", &M::CancelDownload)
+      .Method("AbortDownload", &M::AbortDownload)
+      .Method("Reset", &M::Reset)
+      .Method("GetDownloader", &M::GetDownloader)
+      .Property("DownloadingCount", &M::DownloadingCount)
+      .Event("OnUpdate", &M::OnUpdate)
+      .Event("OnDone", &M::OnDone)
+      .Event("OnError", &M::OnError);
+}
+
 }  // namespace
 
 void RegisterContentBindings() {
@@ -323,4 +378,5 @@ void RegisterContentBindings() {
   BindPackManagers();
   BindCatalogue();
   BindLocalState();
+  BindPackUpdate();
 }

@@ -1,0 +1,173 @@
+#pragma once
+// One game's pack update (or size check), run as a routine on its own scene
+// object. Steps: pick the base address, fetch the two new manifests into the
+// game's staging folder (Common::CACHE_PATH() + "/" + game), compare them
+// with the installed ones, fetch new and changed bundles into the staging
+// folder, then install the new version as a whole and clean up.
+//
+// Installing never mixes versions: the new version is assembled next to the
+// installed folder (unchanged files hard-linked from it, fetched bundles and
+// the new manifests added, removed bundles left out) and swapped with the
+// installed folder in one atomic exchange. A run killed at any point leaves
+// either the whole old version or the whole new one; the staging folder keeps
+// what was fetched, recorded in "DownloadCache.cfg" as each bundle arrives,
+// so the next run fetches only what is missing.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/AssetBundleDownloader.h"
+#include "content/ErrorCode.h"
+#include "content/ResourcesManifest.h"
+#include "content/URLVerifier.h"
+#include "content/WebRequestDownload.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Routine.h"
+
+class DownloadCache;
+
+class GameDownloader : public engine::Component {
+ public:
+  enum class emState {
+    None = 0,
+    VerifyURL = 1,
+    DownloadManifeset = 2,
+    DownloadAssetBundle = 3,
+    CopyCacheFile = 4,
+    Dispose = 5,
+    Completed = 6,
+    Failed = 7,
+    Cancel = 8,
+    Abort = 9,
+    Max = 10,
+  };
+
+  // Every state change and progress change; the end of a run; an error.
+  engine::Event<GameDownloader*> OnUpdate;
+  engine::Event<GameDownloader*> OnDone;
+  engine::Event<GameDownloader*, emErrorCode, std::string> OnError;
+
+  // The game's name as the caller gave it (paths use it in lower case).
+  std::string GamePackName;
+  // Bytes to fetch, set by the size check.
+  std::int64_t TotalSize = 0;
+
+  // False while a run is under way; otherwise resets and starts the run.
+  bool StartDownload(const std::vector<std::string>& url_group, const std::string& gamePackName);
+  bool StartCheckDownloadSize(const std::vector<std::string>& url_group, const std::string& gamePackName);
+  // End the run at once with state Cancel or Abort; nothing is installed and
+  // the interrupted-update record is not written.
+  void CancelDownload();
+  void AbortDownload();
+
+  void Reset();
+  void Done();
+  void UpdateState(emState state);
+  void UpdateCompleteValue(float current);
+  void UpdateCompleteValue(float current, float total);
+  void OnUpdateEvent() { OnUpdate.Raise(this); }
+  void OnDoneEvent() { OnDone.Raise(this); }
+
+  bool IsDone() const { return isDone_; }
+  bool IsDownload() const { return isDownload_; }
+  bool IsFailed() const { return errorCode_ != emErrorCode::None; }
+  emErrorCode ErrorCode() const { return errorCode_; }
+  emState CurrentState() const { return currentState_; }
+  float CurrentStateCompleteValue() const { return completeValue_; }
+  float CurrentStateTotalValue() const { return totalValue_; }
+  float CurrentStateProgress() const;
+  float CurrentProgress() const;
+
+  // The addresses of this run: the caller's group, turned into bundle-folder
+  // addresses by the address step (the caller's own list is never changed).
+  const std::vector<std::string>& url_group() const { return url_group_; }
+  const std::string& current_url() const { return current_url_; }
+  // Common::CACHE_PATH() + "/" + lower-case game + "/DownloadCache.cfg".
+  const std::string& DOWNLOADCACHE_FILE_PATH() const { return downloadCacheFilePath_; }
+  // The list downloader of the last bundle step (kept after it ended).
+  const AssetBundleDownloader* ListDownloader() const { return ab_download_.get(); }
+
+  // The bundles to fetch and to remove when the installed manifests (either
+  // may be null) are replaced by the new ones. Names are taken in the order
+  // first met (installed bundle manifest, new bundle manifest, installed
+  // resources manifest, new resources manifest). Fetched: names only the new
+  // resources manifest lists, then names both bundle manifests list whose
+  // installed file exists and whose hash changed. Removed: names only the
+  // installed bundle manifest lists.
+  struct Difference {
+    std::vector<std::string> download;
+    std::vector<std::string> remove;
+  };
+  static Difference CompareAssetBundleDifference(const engine::AssetBundleManifest* installedMain,
+                                                 const engine::AssetBundleManifest& newMain,
+                                                 const ResourcesManifest* installedResources,
+                                                 const ResourcesManifest& newResources,
+                                                 const std::function<bool(const std::string&)>& installedFileExists);
+  // Drops the bundles that an earlier run already fetched whole: recorded in
+  // the interrupted-update record with the new hash, file present in staging.
+  static void SkipRecorded(std::vector<std::string>& download, const DownloadCache& record,
+                           const engine::AssetBundleManifest& newMain, const std::string& stagingFolder);
+
+  // Where a file system cannot exchange two folders in one step, installing
+  // is two renames; a run killed between them leaves the new version beside
+  // a missing installed folder. This moves it into place. Every run calls it
+  // first, and so does the manager when it is created.
+  static void FinishInterruptedInstall(const std::string& game);
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  bool Begin(const std::vector<std::string>& url_group, const std::string& gamePackName, bool download);
+  void Stop(emState state);
+  void Error(emErrorCode code, const std::string& message);
+
+  engine::Routine RunDownload();
+  engine::Routine RunCheckSize();
+  engine::Routine VerifyURLStep();
+  engine::Routine DownloadManifestStep();
+  engine::Routine DownloadAssetBundleStep();
+  engine::Routine CheckSizeStep();
+  engine::Routine CopyCacheFileStep();
+  engine::Routine DisposeStep();
+  void Finish();
+
+  // Loads both new manifests and builds the lists; false after an Error.
+  bool BuildLists();
+  void SaveDownloadCacheData();
+  bool AssembleNewVersion(const std::string& next);
+  bool SwapIn(const std::string& next);
+
+  std::string Game() const;          // lower case
+  std::string StagingFolder() const;  // Common::CACHE_PATH() + "/" + game
+  std::string InstalledFolder() const;  // Common::PATH() + "/" + game
+
+  bool isDone_ = false;
+  bool isDownload_ = false;
+  emErrorCode errorCode_ = emErrorCode::None;
+  emState currentState_ = emState::None;
+  float completeValue_ = 0.f;
+  float totalValue_ = 0.f;
+  std::vector<std::string> url_group_;
+  std::string current_url_;
+  std::string downloadCacheFilePath_;
+  engine::RoutineHandle routine_;
+
+  std::unique_ptr<URLVerifier> verifier_;
+  std::unique_ptr<AssetBundleDownloader> ab_download_;
+  std::unique_ptr<WebRequestDownload> file_download_;
+
+  // Of the current run.
+  std::shared_ptr<engine::AssetBundleManifest> newMain_;
+  std::shared_ptr<ResourcesManifest> newResources_;
+  std::string newManifestBytes_[2];  // ResourcesManifest.cfg, AssetBundle as fetched
+  std::vector<std::string> download_files_;
+  std::vector<std::string> staged_files_;  // download_files_ plus those fetched by an earlier run
+  std::vector<std::string> delete_files_;
+  std::set<std::string> recorded_;  // bundles written to the record this run
+};
