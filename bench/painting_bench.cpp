@@ -2,11 +2,14 @@
 // replayed with the line, glow, image-line, glitter, scribble and bucket
 // brushes on 512 x 512, 1024 x 1024 and 2048 x 1536 canvases, and the line
 // brush's very stamps composited with pixman (a solid colour OVER the canvas
-// through the brush as a bilinear-scaled a8 mask) as the anchor.
+// through the brush as a bilinear-scaled a8 mask) as the anchor, and drawn by
+// the render layer into one target as pixman does (the painter draws each
+// stamp twice: into the canvas and into its particle mask).
 //
 // Counters: stamps_per_second (pen stamps), megapixels_per_second (pixels
 // covered by them), ms_per_move. The line brush against pixman is the ratio
-// of their stamps_per_second at the same size. (render_bench's BM_StampPixman
+// of their stamps_per_second at the same size (BM_LineStampsOneTarget for
+// one draw a stamp, BM_Painter<LinePainter> for the painter's two). (render_bench's BM_StampPixman
 // times one unscaled stamp; this one replays the painters' scaled,
 // fractionally placed stamps.)
 #include <benchmark/benchmark.h>
@@ -25,6 +28,11 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GL.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "painting/BucketPainter.h"
 #include "painting/GlitterLinePainter.h"
@@ -32,6 +40,7 @@
 #include "painting/ImageLinePainter.h"
 #include "painting/LinePainter.h"
 #include "painting/PaintTypes.h"
+#include "painting/PainterShaders.h"
 
 namespace {
 
@@ -169,17 +178,69 @@ void BM_Painter(benchmark::State& state) {
   engine::World::Reset();
 }
 
+// The line brush's stamps of the seeded stroke, as the painter placed them.
+std::vector<Rect> LineStamps(int w, int h) {
+  SetUpWorld(w, h);
+  auto* p = MakePainter<SkeletonPainter::LinePainter>(w, h);
+  p->record = true;
+  for (const auto& q : StrokePoints(w, h)) p->Drawing({q.x, static_cast<float>(h) - q.y, 10.f}, nullptr, false);
+  std::vector<Rect> stamps = p->placed;
+  engine::World::Reset();
+  return stamps;
+}
+
+void StampCounters(benchmark::State& state, std::int64_t count, double pixels, int w, int h, const char* what) {
+  state.counters["stamps_per_second"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
+  state.counters["megapixels_per_second"] = benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["ms_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * kMoves * 1e-3,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " " + what);
+}
+
+// The line brush's draw alone, one stamp into one target (the painter also
+// stamps each one into its particle mask): the same stamps drawn with the pen
+// shader and the painter's pen material into one canvas. The like-for-like
+// partner of BM_PixmanLineStamps.
+void BM_LineStampsOneTarget(benchmark::State& state) {
+  const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
+  const std::vector<Rect> stamps = LineStamps(w, h);
+  SkeletonPainter::RegisterPainterShaders();
+  auto canvas = std::make_shared<engine::RenderTexture>(w, h, 0, engine::RenderTextureFormat::ARGB32);
+  auto brush = Texture(kBrush, kBrush, BrushPixels(), engine::FilterMode::Bilinear);
+  auto pen = std::make_shared<engine::Material>(engine::Shader::Find(SkeletonPainter::kDrawLineShader));
+  pen->SetFloat("_BlendSrc", 5);
+  pen->SetFloat("_BlendDst", 10);
+  pen->SetFloat("_Cutoff", 0.01f);
+  pen->SetFloat("_Alpha", 1);
+  pen->SetFloat("_FactorA", 1);
+  pen->set_color(engine::Color(0.9f, 0.2f, 0.4f, 1.f));
+  engine::RenderTexture::set_active(canvas.get());
+  engine::GL::Clear(false, true, engine::Color::white);
+  engine::GL::PushMatrix();
+  engine::GL::LoadPixelMatrix(0.f, static_cast<float>(w), static_cast<float>(h), 0.f);
+  double pixels = 0;
+  std::int64_t count = 0;
+  for (auto _ : state) {
+    for (const Rect& r : stamps) {
+      engine::Graphics::DrawTexture(r, brush.get(), pen.get());
+      const float x0 = std::max(r.xMin(), 0.f), x1 = std::min(r.xMax(), static_cast<float>(w));
+      const float y0 = std::max(r.yMin(), 0.f), y1 = std::min(r.yMax(), static_cast<float>(h));
+      if (x1 > x0 && y1 > y0) pixels += static_cast<double>(x1 - x0) * (y1 - y0);
+      ++count;
+    }
+  }
+  benchmark::DoNotOptimize(canvas->pixelData().data());
+  engine::GL::PopMatrix();
+  engine::RenderTexture::set_active(nullptr);
+  StampCounters(state, count, pixels, w, h, "line stamps, one target");
+}
+
 // pixman replays the line brush's stamps: the pen colour OVER the canvas
 // through the brush alpha, scaled bilinearly to each stamp's rectangle at its
 // fractional place.
 void BM_PixmanLineStamps(benchmark::State& state) {
   const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
-  SetUpWorld(w, h);
-  auto* p = MakePainter<SkeletonPainter::LinePainter>(w, h);
-  p->record = true;
-  for (const auto& q : StrokePoints(w, h)) p->Drawing({q.x, static_cast<float>(h) - q.y, 10.f}, nullptr, false);
-  const std::vector<Rect> stamps = p->placed;
-  engine::World::Reset();
+  const std::vector<Rect> stamps = LineStamps(w, h);
 
   std::vector<std::uint32_t> bits(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
   pixman_image_t* canvas = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, bits.data(), w * 4);
@@ -217,16 +278,13 @@ void BM_PixmanLineStamps(benchmark::State& state) {
   pixman_image_unref(solid);
   pixman_image_unref(mask);
   pixman_image_unref(canvas);
-  state.counters["stamps_per_second"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
-  state.counters["megapixels_per_second"] = benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsRate);
-  state.counters["ms_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * kMoves * 1e-3,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " pixman, line stamps");
+  StampCounters(state, count, pixels, w, h, "pixman, line stamps");
 }
 
 #define PAINTER_BENCH(P) BENCHMARK_TEMPLATE(BM_Painter, P)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 PAINTER_BENCH(SkeletonPainter::LinePainter);
 BENCHMARK(BM_PixmanLineStamps)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineStampsOneTarget)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 PAINTER_BENCH(SkeletonPainter::GlowLinePainter);
 PAINTER_BENCH(SkeletonPainter::ImageLinePainter);
 PAINTER_BENCH(SkeletonPainter::GlitterLinePainter);

@@ -1,5 +1,7 @@
 #include "painting/LinePainter.h"
 
+#include <cstring>
+
 #include "painting/PainterShaders.h"
 
 namespace SkeletonPainter {
@@ -13,9 +15,23 @@ void LinePainter::SetCurType() {
   TexturePainter::SetCurType();
 }
 
+namespace {
+
+// Setting the colour a material already has would only give it a new
+// revision, and the pen shader would decode it again for every stamp.
+void SetPenColor(engine::Material& mat, const engine::Color& c) {
+  if (mat.HasProperty("_Color")) {
+    const engine::Color now = mat.color();
+    if (std::memcmp(&now, &c, sizeof c) == 0) return;
+  }
+  mat.set_color(c);
+}
+
+}  // namespace
+
 void LinePainter::UpdateDrawingSate(engine::Material* mat, const Rect& /*rect*/) {
   GlidePenColor(m_colorfulIndex, m_colorfulTime);
-  mat->set_color(m_penColor);
+  SetPenColor(*mat, m_penColor);
 }
 
 void LinePainter::set_PenColors(std::vector<engine::Color> value) {

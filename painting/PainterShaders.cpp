@@ -100,17 +100,14 @@ const Decoded& Decode(const Material& m) {
 }
 
 // engine::Tint's arithmetic, (c * t + 127) / 255 per channel, four pixels at
-// a time. For x <= 255 * 255 + 127, x / 255 == (x + 1 + (x >> 8)) >> 8.
+// a time. For x = c * t <= 255 * 255, (x + 127) / 255 == ((x + 128) * 257) >> 16.
 void FastTint(Color32* pixels, int count, Color32 tint) {
   if (tint == Color32{255, 255, 255, 255}) return;
   int i = 0;
 #if defined(__SSE2__)
   const __m128i t = _mm_setr_epi16(tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b, tint.a);
-  const __m128i bias = _mm_set1_epi16(127), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
-  auto div255 = [&](__m128i x) {
-    x = _mm_add_epi16(_mm_mullo_epi16(x, t), bias);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-  };
+  const __m128i half = _mm_set1_epi16(128), by257 = _mm_set1_epi16(257), zero = _mm_setzero_si128();
+  auto div255 = [&](__m128i x) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, t), half), by257); };
   for (; i + 4 <= count; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
     const __m128i lo = div255(_mm_unpacklo_epi8(v, zero)), hi = div255(_mm_unpackhi_epi8(v, zero));
@@ -120,9 +117,15 @@ void FastTint(Color32* pixels, int count, Color32 tint) {
   if (i < count) engine::Tint(pixels + i, count - i, tint);
 }
 
-// The shared plain white texture samples white everywhere, whatever its filter.
+// The shared plain white texture, which samples white everywhere whatever its
+// filter (it lives as long as the program).
+bool IsWhite(const Texture* t) {
+  static const Texture* const white = engine::Texture2D::whiteTexture().get();
+  return t && t == white;
+}
+
 void SampleMainFast(const ShaderSpan& span) {
-  if (span.mainTexture && span.mainTexture == engine::Texture2D::whiteTexture().get())
+  if (IsWhite(span.mainTexture))
     std::fill(span.out, span.out + span.count, Color32{255, 255, 255, 255});
   else
     span.SampleMain(span.out);
@@ -138,10 +141,9 @@ std::vector<Color32>& Scratch() {
 void Multiply(Color32* out, const Color32* with, int count) {
   int i = 0;
 #if defined(__SSE2__)
-  const __m128i bias = _mm_set1_epi16(127), one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(128), by257 = _mm_set1_epi16(257), zero = _mm_setzero_si128();
   auto product = [&](__m128i a, __m128i b) {
-    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), bias);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a, b), half), by257);
   };
   for (; i + 4 <= count; i += 4) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
@@ -185,32 +187,48 @@ Color32* ScratchFor(int count) {
   return buffer.data();
 }
 
+// White times anything is that thing exactly ((255 * c + 127) / 255 == c), so
+// over the white texture the tint is the colour, and a second texture needs
+// no multiplication.
 void PenSpan(const ShaderSpan& span) {
   const Decoded& d = Decode(span.material);
-  SampleMainFast(span);
+  if (IsWhite(span.mainTexture)) {
+    std::fill(span.out, span.out + span.count, d.tint);
+    return;
+  }
+  span.SampleMain(span.out);
   FastTint(span.out, span.count, d.tint);
+}
+
+// The main texture times another one sampled over the canvas.
+void TimesCanvasTexture(const ShaderSpan& span, const Texture& tex, double s0, double t0, double scaleX, double scaleY,
+                        engine::TextureWrapMode wrap) {
+  if (IsWhite(span.mainTexture)) {
+    SampleOverCanvas(span, tex, s0, t0, scaleX, scaleY, wrap, span.out);
+    return;
+  }
+  span.SampleMain(span.out);
+  Color32* other = ScratchFor(span.count);
+  SampleOverCanvas(span, tex, s0, t0, scaleX, scaleY, wrap, other);
+  Multiply(span.out, other, span.count);
 }
 
 void GlitterSpan(const ShaderSpan& span) {
   const Decoded& d = Decode(span.material);
-  SampleMainFast(span);
-  if (d.brushTex) {
-    Color32* tile = ScratchFor(span.count);
-    SampleOverCanvas(span, *d.brushTex, 0.0, 0.0, d.tileX, d.tileY, engine::TextureWrapMode::Repeat, tile);
-    Multiply(span.out, tile, span.count);
-  }
+  if (d.brushTex)
+    TimesCanvasTexture(span, *d.brushTex, 0.0, 0.0, d.tileX, d.tileY, engine::TextureWrapMode::Repeat);
+  else
+    SampleMainFast(span);
   FastTint(span.out, span.count, d.tint);
 }
 
 void ScribbleSpan(const ShaderSpan& span) {
   const Decoded& d = Decode(span.material);
-  SampleMainFast(span);
-  if (d.sourceTex) {
-    Color32* source = ScratchFor(span.count);
-    SampleOverCanvas(span, *d.sourceTex, 0.5 - d.sourceW / 2.0, 0.5 - d.sourceH / 2.0, d.sourceW, d.sourceH,
-                     engine::TextureWrapMode::Clamp, source);
-    Multiply(span.out, source, span.count);
-  }
+  if (d.sourceTex)
+    TimesCanvasTexture(span, *d.sourceTex, 0.5 - d.sourceW / 2.0, 0.5 - d.sourceH / 2.0, d.sourceW, d.sourceH,
+                       engine::TextureWrapMode::Clamp);
+  else
+    SampleMainFast(span);
   FastTint(span.out, span.count, d.tint);
 }
 

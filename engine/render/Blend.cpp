@@ -75,13 +75,13 @@ void ReferenceSpan(const BlendState& st, const Color32* src, Color32* dst, int c
 namespace {
 
 // Each 32-bit lane's alpha byte copied into all four of its bytes.
-inline __m128i BroadcastAlpha(__m128i v) {
+[[gnu::always_inline]] inline __m128i BroadcastAlpha(__m128i v) {
   __m128i a = _mm_srli_epi32(v, 24);
   a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
   return _mm_or_si128(a, _mm_slli_epi32(a, 16));
 }
 
-inline __m128i ColorFactors(BlendFactor f, __m128i s, __m128i d) {
+[[gnu::always_inline]] inline __m128i ColorFactors(BlendFactor f, __m128i s, __m128i d) {
   const __m128i ones = _mm_set1_epi8(-1);
   switch (f) {
     case BlendFactor::Zero: return _mm_setzero_si128();
@@ -101,7 +101,7 @@ inline __m128i ColorFactors(BlendFactor f, __m128i s, __m128i d) {
 }
 
 // Colour factors on r, g, b and the alpha factor on a, for four pixels.
-inline __m128i Factors(BlendFactor color, BlendFactor alpha, __m128i s, __m128i d) {
+[[gnu::always_inline]] inline __m128i Factors(BlendFactor color, BlendFactor alpha, __m128i s, __m128i d) {
   const __m128i c = ColorFactors(color, s, d);
   if (alpha == color && alpha != BlendFactor::SrcAlphaSaturate) return c;
   // In the alpha lane every factor but SrcAlphaSaturate (One there) reads as its colour form.
@@ -113,14 +113,15 @@ inline __m128i Factors(BlendFactor color, BlendFactor alpha, __m128i s, __m128i 
 // min(255, round((s * fs + d * fd) / 255)) on eight 16-bit lanes. Products fit
 // 16 bits; their sum saturates, and anything at or above 65025 gives 255, so
 // the sum is clamped to 65025, where floor(y / 255) == (y + 1 + (y >> 8)) >> 8.
-inline __m128i Blend16(__m128i s, __m128i fs, __m128i d, __m128i fd) {
+[[gnu::always_inline]] inline __m128i Blend16(__m128i s, __m128i fs, __m128i d, __m128i fd) {
   __m128i y = _mm_adds_epu16(_mm_mullo_epi16(s, fs), _mm_mullo_epi16(d, fd));
   y = _mm_adds_epu16(y, _mm_set1_epi16(127));
   y = _mm_sub_epi16(y, _mm_subs_epu16(y, _mm_set1_epi16(static_cast<short>(65025))));
   return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(y, _mm_set1_epi16(1)), _mm_srli_epi16(y, 8)), 8);
 }
 
-inline __m128i Blend4(const BlendState& st, __m128i s, __m128i d) {
+// Always inlined, so that kernels for a fixed factor set fold the switches away.
+[[gnu::always_inline]] inline __m128i Blend4(const BlendState& st, __m128i s, __m128i d) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i fs = Factors(st.srcColor, st.srcAlpha, s, d);
   const __m128i fd = Factors(st.dstColor, st.dstAlpha, s, d);
@@ -135,26 +136,156 @@ inline __m128i Blend4(const BlendState& st, __m128i s, __m128i d) {
   return _mm_or_si128(_mm_and_si128(drop, d), _mm_andnot_si128(drop, out));
 }
 
-}  // namespace
+// The last one to three pixels of a span go through the same four-pixel step, padded.
+template <typename Step>
+inline void Tail(const Color32* src, Color32* dst, int rest, Step step) {
+  alignas(16) Color32 s[4] = {}, d[4] = {};
+  std::memcpy(s, src, static_cast<std::size_t>(rest) * 4);
+  std::memcpy(d, dst, static_cast<std::size_t>(rest) * 4);
+  _mm_store_si128(reinterpret_cast<__m128i*>(d), step(_mm_load_si128(reinterpret_cast<const __m128i*>(s)),
+                                                      _mm_load_si128(reinterpret_cast<const __m128i*>(d))));
+  std::memcpy(dst, d, static_cast<std::size_t>(rest) * 4);
+}
 
-void FastSpan(const BlendState& st, const Color32* src, Color32* dst, int count) {
-  if (count <= 0 || st.cutoff > 255) return;
+// Whether a source alpha of 0 leaves the destination exactly as it was: the
+// source term vanishes and the destination factor is One. (In the alpha lane
+// the source byte is the alpha itself, so any source alpha factor does.)
+constexpr bool ClearSourceKeeps(BlendFactor sc, BlendFactor dc, BlendFactor da) {
+  return (sc == BlendFactor::Zero || sc == BlendFactor::SrcAlpha) &&
+         (dc == BlendFactor::One || dc == BlendFactor::OneMinusSrcAlpha) &&
+         (da == BlendFactor::One || da == BlendFactor::OneMinusSrcAlpha || da == BlendFactor::OneMinusSrcColor);
+}
+
+// Whether a source alpha of 255 replaces the destination exactly: source
+// factor One, destination factor Zero in every lane.
+constexpr bool OpaqueSourceCopies(BlendFactor sc, BlendFactor dc, BlendFactor sa, BlendFactor da) {
+  return (sc == BlendFactor::One || sc == BlendFactor::SrcAlpha) &&
+         (dc == BlendFactor::Zero || dc == BlendFactor::OneMinusSrcAlpha) &&
+         (sa == BlendFactor::One || sa == BlendFactor::SrcAlpha || sa == BlendFactor::SrcColor) &&
+         (da == BlendFactor::Zero || da == BlendFactor::OneMinusSrcAlpha || da == BlendFactor::OneMinusSrcColor);
+}
+
+// A kernel for one factor set known when compiling: the factor switches fold
+// away, and runs of four clear or four opaque source pixels skip the
+// arithmetic where the formula makes them a no-op or a copy. Cut-off pixels
+// (alpha below the threshold) keep their destination either way, so the
+// shortcuts hold under any cut-off up to 255.
+template <BlendFactor SC, BlendFactor DC, BlendFactor SA, BlendFactor DA>
+void FixedSpan(int cutoff, const Color32* src, Color32* dst, int count) {
+  constexpr bool kClearKeeps = ClearSourceKeeps(SC, DC, DA);
+  constexpr bool kOpaqueCopies = OpaqueSourceCopies(SC, DC, SA, DA);
+  const BlendState st{SC, DC, SA, DA, cutoff};
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if constexpr (kClearKeeps || kOpaqueCopies) {
+      const __m128i a = _mm_and_si128(s, alpha);
+      if (kClearKeeps && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
+      if (kOpaqueCopies && _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+        continue;
+      }
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Blend4(st, s, d));
+  }
+  if (i < count) Tail(src + i, dst + i, count - i, [&](__m128i s, __m128i d) { return Blend4(st, s, d); });
+}
+
+// Source over destination: SrcAlpha / OneMinusSrcAlpha on colour, One (the
+// pens) or SrcAlpha (sprites) / OneMinusSrcAlpha on alpha. No sum passes
+// 255 * 255 there, so the saturation and the clamp of Blend16 fall away, and
+// the rounded division is ((x + 128) * 257) >> 16, exact for x up to 65025.
+// Two pixels in eight 16-bit lanes.
+template <bool kAlphaOne>
+[[gnu::always_inline]] inline __m128i Over2(__m128i s16, __m128i d16) {
+  __m128i fs = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+  const __m128i fd = _mm_xor_si128(fs, _mm_set1_epi16(0xFF));
+  if constexpr (kAlphaOne) fs = _mm_or_si128(fs, _mm_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF));
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, fs), _mm_mullo_epi16(d16, fd));
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+template <bool kAlphaOne>
+void OverSpan(int cutoff, const Color32* src, Color32* dst, int count) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
+  const __m128i threshold = _mm_set1_epi32(cutoff);
+  auto step = [&](__m128i s, __m128i d) {
+    const __m128i out = _mm_packus_epi16(Over2<kAlphaOne>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                         Over2<kAlphaOne>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+    if (cutoff <= 0) return out;
+    const __m128i drop = _mm_cmplt_epi32(_mm_srli_epi32(s, 24), threshold);
+    return _mm_or_si128(_mm_and_si128(drop, d), _mm_andnot_si128(drop, out));
+  };
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    // Four clear pixels keep the destination, four opaque ones replace it
+    // (ClearSourceKeeps, OpaqueSourceCopies).
+    const __m128i a = _mm_and_si128(s, alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), step(s, d));
+  }
+  if (i < count) Tail(src + i, dst + i, count - i, step);
+}
+
+// One / Zero: the source itself, where it is not cut off.
+void CopySpan(int cutoff, const Color32* src, Color32* dst, int count) {
+  if (cutoff <= 0) {
+    std::memmove(dst, src, static_cast<std::size_t>(count) * 4);
+    return;
+  }
+  const __m128i threshold = _mm_set1_epi32(cutoff);
+  auto step = [&](__m128i s, __m128i d) {
+    const __m128i drop = _mm_cmplt_epi32(_mm_srli_epi32(s, 24), threshold);
+    return _mm_or_si128(_mm_and_si128(drop, d), _mm_andnot_si128(drop, s));
+  };
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), step(s, d));
+  }
+  if (i < count) Tail(src + i, dst + i, count - i, step);
+}
+
+// Any other factor set: the factors are chosen per group of four pixels.
+void GeneralSpan(const BlendState& st, const Color32* src, Color32* dst, int count) {
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Blend4(st, s, d));
   }
-  if (i == count) return;
-  // The last one to three pixels go through the same code, padded.
-  alignas(16) Color32 s[4] = {}, d[4] = {};
-  const int rest = count - i;
-  std::memcpy(s, src + i, static_cast<std::size_t>(rest) * 4);
-  std::memcpy(d, dst + i, static_cast<std::size_t>(rest) * 4);
-  _mm_store_si128(reinterpret_cast<__m128i*>(d),
-                  Blend4(st, _mm_load_si128(reinterpret_cast<const __m128i*>(s)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(d))));
-  std::memcpy(dst + i, d, static_cast<std::size_t>(rest) * 4);
+  if (i < count) Tail(src + i, dst + i, count - i, [&](__m128i s, __m128i d) { return Blend4(st, s, d); });
+}
+
+constexpr bool Is(const BlendState& st, BlendFactor sc, BlendFactor dc, BlendFactor sa, BlendFactor da) {
+  return st.srcColor == sc && st.dstColor == dc && st.srcAlpha == sa && st.dstAlpha == da;
+}
+
+}  // namespace
+
+void FastSpan(const BlendState& st, const Color32* src, Color32* dst, int count) {
+  if (count <= 0 || st.cutoff > 255) return;
+  using F = BlendFactor;
+  // The states the painters and the built-in shaders draw with.
+  if (Is(st, F::SrcAlpha, F::OneMinusSrcAlpha, F::One, F::OneMinusSrcAlpha))  // pens
+    return OverSpan<true>(st.cutoff, src, dst, count);
+  if (Is(st, F::SrcAlpha, F::OneMinusSrcAlpha, F::SrcAlpha, F::OneMinusSrcAlpha))  // Sprites/Default
+    return OverSpan<false>(st.cutoff, src, dst, count);
+  if (Is(st, F::One, F::Zero, F::One, F::Zero)) return CopySpan(st.cutoff, src, dst, count);
+  if (Is(st, F::Zero, F::One, F::Zero, F::OneMinusSrcAlpha))  // the eraser
+    return FixedSpan<F::Zero, F::One, F::Zero, F::OneMinusSrcAlpha>(st.cutoff, src, dst, count);
+  if (Is(st, F::One, F::OneMinusSrcAlpha, F::One, F::OneMinusSrcAlpha))  // premultiplied over
+    return FixedSpan<F::One, F::OneMinusSrcAlpha, F::One, F::OneMinusSrcAlpha>(st.cutoff, src, dst, count);
+  GeneralSpan(st, src, dst, count);
 }
 
 #else  // no SSE2: the same steps as plain loops over bytes, which compilers vectorise

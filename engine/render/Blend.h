@@ -21,8 +21,12 @@
 // pixel by pixel, and a fast one that works on four pixels at once (SSE2:
 // factors for all sixteen bytes, then 16-bit lanes with a saturating sum and
 // a shift-and-add division; where SSE2 is missing, the same steps as plain
-// loops over chunks of bytes). They agree bit for bit; a randomised test
-// holds them to it.
+// loops over chunks of bytes). The fast one has kernels of its own for the
+// states drawing mostly uses (pens and sprites over the canvas, the copy, the
+// eraser, premultiplied over), with the factors fixed when compiling and
+// groups of four clear or opaque source pixels taken as the no-op or copy
+// the formula makes of them. They agree bit for bit; randomised tests hold
+// every kernel to it.
 #include <cstdint>
 
 #include "engine/math/Color.h"

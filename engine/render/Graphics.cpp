@@ -125,7 +125,8 @@ Material& DefaultMaterial() {
 
 // The shader a material draws with; null (warned once) when not registered.
 std::shared_ptr<Shader> ShaderOf(const Material& mat, const char* caller) {
-  const std::string name = mat.shader().empty() ? kDefaultShader : mat.shader();
+  static const std::string kDefault = kDefaultShader;
+  const std::string& name = mat.shader().empty() ? kDefault : mat.shader();
   auto shader = ShaderRegistry::Find(name);
   if (!shader)
     render_state::WarnOnce("shader " + name, std::string(caller) + ": shader \"" + name +

@@ -53,26 +53,76 @@ std::int64_t ToFixed(double texels) {
   double f = texels * kFixedOne;
   if (!(f == f)) return 0;
   f = std::clamp(f, -kFixedLimit, kFixedLimit);
-  return std::llround(f);
+  // llround's rounding (halves away from zero) without the library call: in
+  // this range the truncation and the remainder are both exact.
+  std::int64_t i = static_cast<std::int64_t>(f);
+  const double rest = f - static_cast<double>(i);
+  if (rest >= 0.5)
+    ++i;
+  else if (rest <= -0.5)
+    --i;
+  return i;
 }
 
 #if defined(__SSE2__)
-// For each horizontal fraction fx: 256 - fx in four 16-bit lanes, then fx in four.
-struct WeightTable {
+// For each horizontal fraction fx: the pair (256 - fx, fx) four times, as
+// _mm_madd_epi16 takes it against interleaved left and right texels.
+struct PairWeightTable {
   alignas(16) std::uint16_t w[256][8];
-  constexpr WeightTable() : w{} {
+  constexpr PairWeightTable() : w{} {
     for (int fx = 0; fx < 256; ++fx)
-      for (int lane = 0; lane < 8; ++lane) w[fx][lane] = static_cast<std::uint16_t>(lane < 4 ? 256 - fx : fx);
+      for (int lane = 0; lane < 8; ++lane) w[fx][lane] = static_cast<std::uint16_t>(lane % 2 == 0 ? 256 - fx : fx);
   }
   const std::uint16_t* operator[](unsigned fx) const { return w[fx]; }
 };
-constexpr WeightTable kHorizontalWeights;
+constexpr PairWeightTable kPairWeights;
+
+// The vertical sums are kept minus 32768 so that they fit signed 16-bit
+// lanes; the horizontal weights add up to 256, so 32768 * 256 comes back in
+// the constant, with the rounding half.
+constexpr int kBiasBack = 32768 * 256 + 32768;
+
+// One pixel from its left and right vertical sums (lanes 0-3 and 4-7 of ab),
+// as four 32-bit channels.
+inline __m128i HorizontalPixel(__m128i ab, __m128i weights) {
+  const __m128i pairs = _mm_unpacklo_epi16(ab, _mm_srli_si128(ab, 8));
+  return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(kBiasBack)), 16);
+}
+
+inline void StoreFour(Color32* out, __m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+}
+
+inline void StoreOne(Color32* out, __m128i p) {
+  const __m128i packed = _mm_packs_epi32(p, p);
+  const int word = _mm_cvtsi128_si32(_mm_packus_epi16(packed, packed));
+  std::memcpy(static_cast<void*>(out), &word, 4);
+}
 #endif
 
 inline int Wrap(std::int64_t i, int n, TextureWrapMode mode) {
   if (mode == TextureWrapMode::Clamp) return static_cast<int>(std::clamp<std::int64_t>(i, 0, n - 1));
   std::int64_t r = i % n;
   return static_cast<int>(r < 0 ? r + n : r);
+}
+
+// count texels of a row, one per pixel from column first on (a whole-texel
+// step): what both filters give when every pixel centre sits on a texel centre.
+void CopyTexels(const Color32* row, int w, TextureWrapMode wrap, std::int64_t first, int count, Color32* out) {
+  int i = 0;
+  if (wrap == TextureWrapMode::Clamp) {
+    for (; i < count && first + i < 0; ++i) out[i] = row[0];
+    const std::int64_t inside = std::clamp<std::int64_t>(w - (first + i), 0, count - i);
+    if (inside > 0) std::memcpy(static_cast<void*>(out + i), row + (first + i), static_cast<std::size_t>(inside) * 4);
+    i += static_cast<int>(inside);
+    for (; i < count; ++i) out[i] = row[w - 1];
+    return;
+  }
+  for (int t = Wrap(first, w, wrap); i < count; t = 0) {
+    const int n = std::min(count - i, w - t);
+    std::memcpy(static_cast<void*>(out + i), row + t, static_cast<std::size_t>(n) * 4);
+    i += n;
+  }
 }
 
 }  // namespace
@@ -93,12 +143,15 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
     std::fill(out, out + count, Color32{});
     return;
   }
+  constexpr std::int64_t kOneTexel = 65536;
   // At most 2^14 texels a pixel, so that stepping a span never overflows.
   const std::int64_t step = std::clamp<std::int64_t>(ToFixed(at.ds * w), -(std::int64_t{1} << 30), std::int64_t{1} << 30);
   if (filter == FilterMode::Point) {
     const Color32* row = tex.row(Wrap(ToFixed(at.t * h) >> 16, h, wrap));
     std::int64_t x = ToFixed(at.s0 * w);
-    if (wrap == TextureWrapMode::Clamp) {
+    if (step == kOneTexel) {
+      CopyTexels(row, w, wrap, x >> 16, count, out);
+    } else if (wrap == TextureWrapMode::Clamp) {
       for (int i = 0; i < count; ++i, x += step) out[i] = row[std::clamp<std::int64_t>(x >> 16, 0, w - 1)];
     } else {
       for (int i = 0; i < count; ++i, x += step) out[i] = row[Wrap(x >> 16, w, wrap)];
@@ -109,13 +162,19 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
   const unsigned fy = static_cast<unsigned>((y >> 8) & 0xFF);
   const Color32* row0 = tex.row(Wrap(y >> 16, h, wrap));
   const Color32* row1 = tex.row(Wrap((y >> 16) + 1, h, wrap));
+  const std::int64_t x0 = ToFixed(at.s0 * w - 0.5);
+  // No fraction across (a whole-texel step from a whole texel) nor down: the
+  // weights are 65536 and 0s, and the texels come out as they are.
+  if (fy == 0 && step == kOneTexel && (x0 & 0xFF00) == 0) {
+    CopyTexels(row0, w, wrap, x0 >> 16, count, out);
+    return;
+  }
   // Weights (256 - fx)(256 - fy), fx(256 - fy), (256 - fx)fy and fx fy over
   // 65536, rounded half up once at the end. The vertical part is the same for
   // the whole span, so it is done once per texel the span touches (16 bits a
   // channel: at most 255 x 256); each pixel then blends two of those with
   // its horizontal weights in 32 bits. The same integers as the four-weight
   // sum, with far fewer multiplications.
-  const std::int64_t x0 = ToFixed(at.s0 * w - 0.5);
   const std::int64_t xLast = x0 + step * (count - 1);
   const std::int64_t lo = (std::min(x0, xLast) >> 16), hi = (std::max(x0, xLast) >> 16) + 1;
   // A span that reaches over more than the texture's width (tiling) blends
@@ -123,29 +182,47 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
   const bool window = hi - lo < static_cast<std::int64_t>(w) + 2;
   const std::int64_t first = window ? lo : 0;
   const std::int64_t n = window ? hi - lo + 1 : w;
+#if defined(__SSE2__)
+  // The vector path keeps the vertical sums biased (see kBiasBack).
+  const bool biased = window;
+#else
+  const bool biased = false;
+#endif
+  const std::uint16_t bias = biased ? 0x8000 : 0;
   thread_local std::vector<std::uint16_t> vertical;
   if (vertical.size() < static_cast<std::size_t>(4 * n + 8)) vertical.resize(static_cast<std::size_t>(4 * n + 8));
   std::uint16_t* v = vertical.data();
   auto blendTexel = [&](std::int64_t k) {
     const int t = window ? Wrap(first + k, w, wrap) : static_cast<int>(k);
     const Color32 a = row0[t], c = row1[t];
-    v[4 * k + 0] = static_cast<std::uint16_t>(a.r * (256 - fy) + c.r * fy);
-    v[4 * k + 1] = static_cast<std::uint16_t>(a.g * (256 - fy) + c.g * fy);
-    v[4 * k + 2] = static_cast<std::uint16_t>(a.b * (256 - fy) + c.b * fy);
-    v[4 * k + 3] = static_cast<std::uint16_t>(a.a * (256 - fy) + c.a * fy);
+    v[4 * k + 0] = static_cast<std::uint16_t>((a.r * (256 - fy) + c.r * fy) ^ bias);
+    v[4 * k + 1] = static_cast<std::uint16_t>((a.g * (256 - fy) + c.g * fy) ^ bias);
+    v[4 * k + 2] = static_cast<std::uint16_t>((a.b * (256 - fy) + c.b * fy) ^ bias);
+    v[4 * k + 3] = static_cast<std::uint16_t>((a.a * (256 - fy) + c.a * fy) ^ bias);
   };
   std::int64_t k = 0;
 #if defined(__SSE2__)
   if (window) {
-    // Texels left of the row wrap one by one; inside the row, two at a time.
+    // Texels left of the row wrap one by one; inside the row, four at a time.
     for (; k < n && first + k < 0; ++k) blendTexel(k);
     const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm_set1_epi16(static_cast<short>(fy));
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 2 <= n && first + k + 2 <= w; k += 2) {
-      const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + first + k)), zero);
-      const __m128i c = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + first + k)), zero);
+    const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    auto sums = [&](__m128i a, __m128i c) {
+      return _mm_xor_si128(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(c, w1)), flip);
+    };
+    for (; k + 4 <= n && first + k + 4 <= w; k += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + first + k));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + first + k));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k),
-                       _mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(c, w1)));
+                       sums(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k + 8),
+                       sums(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero)));
+    }
+    for (; k + 2 <= n && first + k + 2 <= w; k += 2) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + first + k));
+      const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + first + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k),
+                       sums(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero)));
     }
   }
 #endif
@@ -154,19 +231,36 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
   int i = 0;
 #if defined(__SSE2__)
   if (window) {
-    const __m128i half = _mm_set1_epi32(32768);
-    for (; i < count; ++i, x += step) {
-      const unsigned fx = static_cast<unsigned>((x >> 8) & 0xFF);
-      // Lanes 0-3: the left texel and 256 - fx; lanes 4-7: the right texel and fx.
-      const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * ((x >> 16) - first)));
-      const __m128i weights = _mm_load_si128(reinterpret_cast<const __m128i*>(kHorizontalWeights[fx]));
-      const __m128i low = _mm_mullo_epi16(ab, weights), high = _mm_mulhi_epu16(ab, weights);
-      __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
-      sum = _mm_srli_epi32(_mm_add_epi32(sum, half), 16);
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
-      const int word = _mm_cvtsi128_si32(bytes);
-      std::memcpy(static_cast<void*>(out + i), &word, 4);
+    if (step == kOneTexel) {
+      // One texel a pixel: the same horizontal weights all along, and pixel
+      // i + 1's left texel is pixel i's right one.
+      const __m128i weights =
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights[static_cast<unsigned>((x0 >> 8) & 0xFF)]));
+      const std::uint16_t* base = v + 4 * ((x0 >> 16) - first);
+      const __m128i bias32 = _mm_set1_epi32(kBiasBack);
+      auto pixel = [&](__m128i pairs) {
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), bias32), 16);
+      };
+      for (; i + 4 <= count; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 4 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 4 * i + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 4 * i + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 4 * i + 12));
+        StoreFour(out + i, pixel(_mm_unpacklo_epi16(a, b)), pixel(_mm_unpackhi_epi16(a, b)),
+                  pixel(_mm_unpacklo_epi16(c, d)), pixel(_mm_unpackhi_epi16(c, d)));
+      }
+      for (; i < count; ++i)
+        StoreOne(out + i, HorizontalPixel(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 4 * i)), weights));
+      return;
     }
+    auto pixel = [&](std::int64_t at) {
+      const unsigned fx = static_cast<unsigned>((at >> 8) & 0xFF);
+      const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * ((at >> 16) - first)));
+      return HorizontalPixel(ab, _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights[fx])));
+    };
+    for (; i + 4 <= count; i += 4, x += 4 * step)
+      StoreFour(out + i, pixel(x), pixel(x + step), pixel(x + 2 * step), pixel(x + 3 * step));
+    for (; i < count; ++i, x += step) StoreOne(out + i, pixel(x));
     return;
   }
 #endif

@@ -313,6 +313,67 @@ TEST_F(Texture, BilinearSpansFollowTheFourWeightRule) {
   }
 }
 
+// Spans of exactly one texel a pixel (every unscaled stamp) take their own
+// paths: the texels themselves when pixel centres sit on texel centres, one
+// shared pair of horizontal weights otherwise. Both filters, both wraps,
+// spans that start outside the texture or reach over all of it, and
+// coordinates exactly half a fixed-point unit from a step (rounded away from
+// zero) all follow the plain rules.
+TEST_F(Texture, WholeTexelSpansFollowThePlainRules) {
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<int> size(1, 40), length(1, 120), texel(-50, 90), fraction(0, 255);
+  auto pointSample = [](const Texture2D& t, TextureWrapMode wrap, std::int64_t x, std::int64_t y) {
+    auto at = [&](std::int64_t i, int n) {
+      if (wrap == TextureWrapMode::Clamp) return static_cast<int>(std::clamp<std::int64_t>(i, 0, n - 1));
+      return static_cast<int>(((i % n) + n) % n);
+    };
+    return t.row(at(y >> 16, t.height()))[at(x >> 16, t.width())];
+  };
+  struct Kind {
+    const char* what;
+    bool onCentres;  // no fraction across or down
+  };
+  for (const Kind kind : {Kind{"on texel centres", true}, Kind{"between texel centres", false}})
+    for (int round = 0; round < 300; ++round) {
+      Texture2D t(size(rng), size(rng));
+      t.SetPixels32(RandomPixels(rng, static_cast<std::size_t>(t.width()) * t.height()));
+      const TextureWrapMode wrap = round % 2 ? TextureWrapMode::Repeat : TextureWrapMode::Clamp;
+      const int fx = kind.onCentres ? 0 : fraction(rng), fy = kind.onCentres ? 0 : fraction(rng);
+      // Bilinear reads texel centres at .5: pixel 0 at texel (column, row) plus the fractions.
+      const double column = texel(rng) + fx / 256.0, row = texel(rng) % 50 + fy / 256.0;
+      const SpanCoords at{(column + 0.5) / t.width(), 1.0 / t.width(), (row + 0.5) / t.height()};
+      const int n = length(rng);
+      std::vector<Color32> got(static_cast<std::size_t>(n));
+      SampleSpan(t, FilterMode::Bilinear, wrap, at, n, got.data());
+      const std::int64_t x0 = std::llround((at.s0 * t.width() - 0.5) * 65536.0);
+      const std::int64_t dx = std::llround(at.ds * t.width() * 65536.0);
+      const std::int64_t y = std::llround((at.t * t.height() - 0.5) * 65536.0);
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(got[i], FourWeightSample(t, wrap, x0 + i * dx, y))
+            << kind.what << ", round " << round << " pixel " << i << " of " << n << " on " << t.width() << " x "
+            << t.height();
+      SampleSpan(t, FilterMode::Point, wrap, at, n, got.data());
+      const std::int64_t px = std::llround(at.s0 * t.width() * 65536.0);
+      const std::int64_t py = std::llround(at.t * t.height() * 65536.0);
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(got[i], pointSample(t, wrap, px + i * dx, py))
+            << "point, " << kind.what << ", round " << round << " pixel " << i << " of " << n;
+    }
+
+  // Half a unit below the next 1/256 step, above and below zero: rounding
+  // away from zero crosses the step, truncation would not.
+  Texture2D t(16, 4);
+  t.SetPixels32(RandomPixels(rng, 16 * 4));
+  for (const double units : {255.5, -256.5, 32767.5, -0.5, 0.5}) {
+    const SpanCoords at{(units / 65536.0 + 0.5) / 16.0, 1.0 / 16.0, (units / 65536.0 + 1.5) / 4.0};
+    std::vector<Color32> got(20);
+    SampleSpan(t, FilterMode::Bilinear, TextureWrapMode::Repeat, at, 20, got.data());
+    const std::int64_t x0 = std::llround(units), y = std::llround(units + 65536.0);
+    for (int i = 0; i < 20; ++i)
+      ASSERT_EQ(got[i], FourWeightSample(t, TextureWrapMode::Repeat, x0 + i * 65536, y)) << units << " pixel " << i;
+  }
+}
+
 TEST_F(Texture, NonReadableTexturesRefusePixelAccess) {
   auto t = TextureOf({"RG"});
   t->Apply(true, true);
@@ -726,6 +787,49 @@ TEST_F(Blend, KernelsAgreeOnEveryByteSumForEveryPair) {
       blend::FastSpan(st, src.data(), fast.data(), n);
       ASSERT_EQ(ref, fast) << a << "/" << b;
     }
+}
+
+TEST_F(Blend, SpecialisedKernelsAgreeWithTheReference) {
+  // The states with kernels of their own, under every kind of cut-off, on
+  // spans whose alphas come in runs of clear, opaque and anything (the runs
+  // clear and opaque four-pixel groups take shortcuts on), at odd lengths and
+  // unaligned starts.
+  using F = BlendFactor;
+  struct Case {
+    const char* what;
+    BlendState state;
+  };
+  const Case cases[] = {
+      {"pen", {F::SrcAlpha, F::OneMinusSrcAlpha, F::One, F::OneMinusSrcAlpha, 0}},
+      {"sprite", BlendState::Pair(F::SrcAlpha, F::OneMinusSrcAlpha)},
+      {"copy", BlendState::Pair(F::One, F::Zero)},
+      {"eraser", {F::Zero, F::One, F::Zero, F::OneMinusSrcAlpha, 0}},
+      {"premultiplied over", BlendState::Pair(F::One, F::OneMinusSrcAlpha)},
+      // Neighbours that must not take the shortcuts.
+      {"additive", BlendState::Pair(F::SrcAlpha, F::One)},
+      {"pen with a saturating alpha", {F::SrcAlpha, F::OneMinusSrcAlpha, F::SrcAlphaSaturate, F::OneMinusSrcAlpha, 0}},
+      {"copy keeping alpha", {F::One, F::Zero, F::Zero, F::One, 0}},
+  };
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<int> length(0, 130), offset(0, 3), run(1, 12), kind(0, 2), byte(0, 255);
+  for (const Case& c : cases)
+    for (const int cutoff : {0, 1, 3, 128, 255, 256})
+      for (int round = 0; round < 60; ++round) {
+        BlendState st = c.state;
+        st.cutoff = cutoff;
+        const int n = length(rng), skip = offset(rng);
+        auto src = RandomPixels(rng, static_cast<std::size_t>(n + skip));
+        for (int i = 0; i < n + skip;) {
+          const int k = kind(rng), end = std::min(n + skip, i + run(rng));
+          for (; i < end; ++i)
+            src[static_cast<std::size_t>(i)].a = static_cast<std::uint8_t>(k == 0 ? 0 : k == 1 ? 255 : byte(rng));
+        }
+        auto dst = RandomPixels(rng, static_cast<std::size_t>(n + skip));
+        auto ref = dst;
+        blend::ReferenceSpan(st, src.data() + skip, ref.data() + skip, n);
+        blend::FastSpan(st, src.data() + skip, dst.data() + skip, n);
+        ASSERT_EQ(ref, dst) << c.what << ", cutoff " << cutoff << ", length " << n << " from " << skip;
+      }
 }
 
 // ================================================================ Immediate
