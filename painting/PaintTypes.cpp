@@ -10,6 +10,7 @@
 #include "painting/MoreLinePainter.h"
 #include "painting/PainterShaders.h"
 #include "painting/SprayPainter.h"
+#include "painting/TexturePainterManager.h"
 
 namespace SkeletonPainter {
 
@@ -43,6 +44,7 @@ void RegisterPainterTypes() {
   static const bool done = [] {
     using engine::ComponentFactory;
     ComponentFactory::Register<SkelvaParticleSetting>("SkelvaParticleSetting");
+    ComponentFactory::Register<TexturePainterManager>("TexturePainterManager");
     ComponentFactory::Register<LinePainter>("LinePainter");
     ComponentFactory::Register<GlitterLinePainter>("GlitterLinePainter");
     ComponentFactory::Register<ScribblePainter>("ScribblePainter");

@@ -35,8 +35,9 @@ enum class PaintTypes {
 // null (nothing added) for None, for a value outside 1 to 17 or without an object.
 TexturePainter* AddPainter(engine::GameObject* gameObject, PaintTypes type);
 
-// Registers the painters (for content that places one with IsAutoInit), the
-// particle settings record and the painting shaders. Idempotent.
+// Registers the painting front and the painters (for content that places one
+// with IsAutoInit), the particle settings record and the painting shaders.
+// Idempotent.
 void RegisterPainterTypes();
 
 }  // namespace SkeletonPainter

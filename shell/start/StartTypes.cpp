@@ -8,6 +8,11 @@
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/render/RenderTypes.h"
+#include "painting/DrawingBoard.h"
+#include "painting/PaintTypes.h"
+#include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
 #include "shell/lua/LuaHostBindings.h"
 #include "shell/start/GameLaunch.h"
@@ -40,10 +45,16 @@ void RegisterStartBindings() {
 void RegisterStartTypes() {
   RegisterShellTypes();
   RegisterContentTypes();
+  // Scenes place cameras, renderers and colliders (the painting quad, the drawing board).
+  engine::RegisterRenderTypes();
+  engine::RegisterPhysicsTypes();
+  SkeletonPainter::RegisterPainterTypes();
+  RegisterDrawingBoardTypes();
   static bool done = false;
   if (done) return;
   done = true;
   engine::ComponentFactory::Register<GameLaunch>("GameLaunch");
   engine::ComponentFactory::Register<GameManager>("GameManager");
   AddLuaBindingRegistrar(&RegisterStartBindings);
+  AddLuaBindingRegistrar(&RegisterPaintingBindings);
 }
