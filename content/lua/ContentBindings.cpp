@@ -18,6 +18,7 @@
 #include "content/SummaryModel.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/render/Texture2D.h"
 
 namespace lua = engine::lua;
 
@@ -317,6 +318,26 @@ void BindLocalState() {
       .Event("OnBannerDownloadCallback", &L::OnBannerDownloadCallback);
 }
 
+// ---- local game state: pictures and their downloads
+void BindLocalStatePictures() {
+  using G = GameStateInfo;
+  lua::Bind<G>("GameStateInfo")
+      .Method("GetIcon", &G::GetIcon)
+      .Method("DownloadIcon", [](G& g) { return lua::RoutineValue(g.DownloadIcon()); })
+      .Method("DownloadAdPic", [](G& g) { return lua::RoutineValue(g.DownloadAdPic()); });
+  using L = LocalGameStateInfo;
+  lua::Bind<L>("LocalGameStateInfo")
+      .Method("GetBannerTexture", &L::GetBannerTexture)
+      // (game, subtype) -> list or nil; (game, index) -> texture or nil
+      .Method("GetAdPicTexture",
+              [](const L& l, const std::string& game, const std::string& subtype) {
+                return l.GetAdPicTexture(game, subtype);
+              })
+      .Method("GetAdPicTexture",
+              [](const L& l, const std::string& game, int index) { return l.GetAdPicTexture(game, index); })
+      .Method("DownloadBanner", [](L& l) { return lua::RoutineValue(l.DownloadBanner()); });
+}
+
 void BindPackUpdate() {
   using D = GameDownloader;
   using State = GameDownloader::emState;
@@ -378,5 +399,6 @@ void RegisterContentBindings() {
   BindPackManagers();
   BindCatalogue();
   BindLocalState();
+  BindLocalStatePictures();
   BindPackUpdate();
 }

@@ -118,6 +118,13 @@ const std::vector<BindingRow> kScriptFacing = {
     {"GameStateInfo", "OnGameStateChangeCallback"},
     {"GameState", "NotInstall"},
     {"GameState", "Latest"},
+    // ---- local game state: pictures and their downloads
+    {"LocalGameStateInfo", "GetBannerTexture"},
+    {"LocalGameStateInfo", "GetAdPicTexture"},
+    {"LocalGameStateInfo", "DownloadBanner"},
+    {"GameStateInfo", "GetIcon"},
+    {"GameStateInfo", "DownloadIcon"},
+    {"GameStateInfo", "DownloadAdPic"},
     // ---- pack update
     {"GameDownloaderManager", "Instance"},
     {"GameDownloaderManager", "StartDownload"},
