@@ -268,7 +268,11 @@ bool GameDownloader::BuildLists() {
     Error(emErrorCode::LoadNewResourcesManiFestFailed, "Can't load new verion ResourcesManifest!");
     return false;
   }
-  auto installedMain = Common::LoadMainManifestByPath(installed + "/" + Common::MAIN_MANIFEST_FILE_NAME);
+  // Only a comparison needs the installed bundle manifest; a first install
+  // has none, and looking for it would log a missing file as an error.
+  std::shared_ptr<engine::AssetBundleManifest> installedMain;
+  if (installedResources && installedResources->Data)
+    installedMain = Common::LoadMainManifestByPath(installed + "/" + Common::MAIN_MANIFEST_FILE_NAME);
   newMain_ = Common::LoadMainManifestByPath(staging + "/" + Common::MAIN_MANIFEST_FILE_NAME);
   if (!newMain_) {
     Error(emErrorCode::LoadNewMainManifestFailed, "Can't find new version MainManifest!");

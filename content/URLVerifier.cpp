@@ -1,5 +1,7 @@
 #include "content/URLVerifier.h"
 
+#include "engine/core/MainThread.h"
+
 URLVerifier::URLVerifier(std::vector<std::string> url_group) : url_group_(std::move(url_group)) {}
 
 URLVerifier::~URLVerifier() {
@@ -16,7 +18,12 @@ void URLVerifier::Start() {
   if (thread_.joinable()) return;
   isDone_ = false;
   aborted_ = false;
-  thread_ = std::thread([this] { Run(); });
+  // Held until the pick is made (scripted runs wait for it).
+  engine::MainThread::WorkToken work = engine::MainThread::BeginBackgroundWork();
+  thread_ = std::thread([this, work = std::move(work)]() mutable {
+    Run();
+    work.reset();
+  });
 }
 
 void URLVerifier::Run() {

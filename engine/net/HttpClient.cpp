@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/MainThread.h"
 #include "engine/core/World.h"
 #include "engine/net/Reachability.h"
 
@@ -367,7 +368,9 @@ class Workers {
     Reap();
     auto exited = std::make_shared<std::atomic<bool>>(false);
     try {
-      std::thread thread([state, exited] {
+      // Held until the completion callback has run (scripted runs wait for it).
+      MainThread::WorkToken work = MainThread::BeginBackgroundWork();
+      std::thread thread([state, exited, work = std::move(work)]() mutable {
         HttpResult result = Run(*state);
         state->finished = true;
         if (state->request.onComplete) state->request.onComplete(result);
@@ -376,6 +379,7 @@ class Workers {
         state->request.onHeaders = nullptr;
         state->request.onBody = nullptr;
         state->request.onComplete = nullptr;
+        work.reset();
         exited->store(true);
       });
       entries_.push_back({state, exited, std::move(thread)});
