@@ -286,6 +286,21 @@ TEST_F(PackUpdateTest, AnUnchangedPackCostsOnlyTheManifests) {
   EXPECT_EQ(WholeVersion({&v1}), 1);
 }
 
+// A game never installed has no manifests to compare with: every bundle is
+// fetched, and the missing installed copy is not an error.
+TEST_F(PackUpdateTest, AFirstInstallFetchesEveryBundleWithoutErrors) {
+  auto v1 = Build({});
+  Publish(v1);
+  LogCapture log;
+  GameDownloader* d = RunUpdate();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->CurrentState(), State::Completed);
+  EXPECT_EQ(d->ErrorCode(), emErrorCode::None);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+  EXPECT_EQ(Requested().size(), 2 + v1.bundles.size());
+  EXPECT_EQ(WholeVersion({&v1}), 1);
+}
+
 TEST_F(PackUpdateTest, OneChangedHashCostsOneBundle) {
   auto v1 = Build({});
   Variant changed;
