@@ -58,6 +58,27 @@ bool Signature::VerifyEd25519(std::string_view publicKeyHex, std::string_view me
   return VerifyEd25519(publicKeyHex, bytes(message), bytes(signature), error);
 }
 
+namespace {
+
+// The signed message has no separator between package and command, so the
+// package must end exactly where its zip end record (and that record's
+// comment) ends: bytes moved across the boundary in either direction then
+// break the package instead of shortening or lengthening the command.
+bool EndsWithZipEndRecord(std::string_view bytes) {
+  constexpr std::size_t kRecord = 22;
+  constexpr std::size_t kMaxComment = 0xFFFF;
+  if (bytes.size() < kRecord) return false;
+  const std::size_t lowest = bytes.size() > kRecord + kMaxComment ? bytes.size() - kRecord - kMaxComment : 0;
+  for (std::size_t at = bytes.size() - kRecord + 1; at-- > lowest;) {
+    if (bytes.compare(at, 4, std::string_view("PK\x05\x06", 4)) != 0) continue;
+    const auto lo = static_cast<unsigned char>(bytes[at + 20]), hi = static_cast<unsigned char>(bytes[at + 21]);
+    if (at + kRecord + (lo | (hi << 8)) == bytes.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Signature::VerifyPackageFile(std::string_view publicKeyHex, const std::filesystem::path& packageFile,
                                   std::string_view command, const std::filesystem::path& signatureFile,
                                   std::string* error) {
@@ -65,6 +86,8 @@ bool Signature::VerifyPackageFile(std::string_view publicKeyHex, const std::file
   if (!signature) return Fail(error, "cannot read the signature " + signatureFile.string());
   auto message = engine::ReadFileText(packageFile);
   if (!message) return Fail(error, "cannot read the package " + packageFile.string());
+  if (!EndsWithZipEndRecord(*message))
+    return Fail(error, "the package " + packageFile.string() + " does not end with its zip end record");
   message->append(command);
   return VerifyEd25519(publicKeyHex, *message, *signature, error);
 }

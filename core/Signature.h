@@ -7,6 +7,8 @@
 // A hot-fix package "<package>" is published with "<package>.sig": the
 // signature over the package file's bytes followed by the bytes of the
 // package's command text (the catalogue's luaCmd), so neither can be swapped.
+// The package must end with its zip end record, so that no bytes can move
+// between it and the command.
 #include <cstdint>
 #include <filesystem>
 #include <span>

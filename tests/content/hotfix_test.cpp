@@ -260,6 +260,8 @@ TEST_F(HotfixTest, RefusedPackagesLeaveThePackFoldersAndTheHoldingFolderAlone) {
       {"an oversized entry", {good, {"mainapp/mainapp/big.bundle", std::string(4096, 'b')}}, "Fix()", Case::Good, 1024,
        TaskState::ToBeUncompressed, "is larger than 1024 bytes"},
       {"not a zip", {{"", ""}}, "Fix()", Case::Good, {}, TaskState::ToBeUncompressed, "cannot open zip"},
+      {"bytes after the zip's end", {good, {"<trailing>", ""}}, "Fix()", Case::Good, {}, TaskState::ToBeDownloaded,
+       "does not end with its zip end record"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,7 +274,13 @@ TEST_F(HotfixTest, RefusedPackagesLeaveThePackFoldersAndTheHoldingFolderAlone) {
     if (entries.empty()) {
       url = Publish("fixes", {good}, "Fix()");
     } else {
-      std::string bytes = entries[0].first.empty() ? std::string("PK not really a zip") : Zip(entries);
+      // The junk ends with a zip end record (one entry of 46 bytes at offset 0,
+      // which is not there), so that it passes the signature step.
+      const std::string junk = std::string("PK not really a zip") + std::string("PK\x05\x06\0\0\0\0\x01\0\x01\0", 12) +
+                               std::string("\x2e\0\0\0\0\0\0\0\0\0", 10);
+      const bool trailing = entries.back().first == "<trailing>";
+      if (trailing) entries.pop_back();
+      std::string bytes = entries[0].first.empty() ? junk : Zip(entries) + (trailing ? "Evil()" : "");
       url = PublishZip("fixes", bytes, "Fix()", temp / "publisher.pem");
     }
     if (c.signing == Case::OtherKey) {

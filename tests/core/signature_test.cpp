@@ -86,7 +86,7 @@ TEST_F(SignatureTest, VerifiesThePackageAndItsCommandTogether) {
       {"command dropped", publisher.publicHex, package, "", signature, false, "does not match"},
       {"package byte flipped", publisher.publicHex, flipped(package, 700), command, signature, false,
        "does not match"},
-      {"package cut short", publisher.publicHex, package.substr(0, package.size() - 1), command, signature, false,
+      {"package byte dropped", publisher.publicHex, package.substr(0, 700) + package.substr(701), command, signature, false,
        "does not match"},
       {"signature byte flipped", publisher.publicHex, package, command, flipped(signature, 10), false,
        "does not match"},
@@ -123,6 +123,44 @@ TEST_F(SignatureTest, VerifiesThePackageAndItsCommandTogether) {
   EXPECT_NE(error.find("cannot read the signature"), std::string::npos) << error;
   // No error text is asked for.
   EXPECT_FALSE(Signature::VerifyEd25519("", package, signature));
+}
+
+// The signed bytes are the package followed by the command, with nothing
+// between: a package that does not end at its zip end record is refused, so
+// bytes cannot be moved across the boundary to change the command.
+TEST_F(SignatureTest, BytesMovedBetweenPackageAndCommandAreRefused) {
+  const KeyPair publisher = MakeKey();
+  const std::string package = ZipLikeBytes();
+  const std::string command = "GameMain.Reload('mainapp') os.remove('x')";
+  const std::string signature = Sign(publisher, package + command);
+  const std::string withComment = package.substr(0, package.size() - 2) + std::string("\x03\x00", 2) + "abc";
+  struct Case {
+    const char* what;
+    std::string package, command, signature;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"as published", package, command, signature, true},
+      {"command's start moved into the package", package + command.substr(0, 26), command.substr(26), signature,
+       false},
+      {"package's end moved into the command", package.substr(0, package.size() - 4),
+       package.substr(package.size() - 4) + command, signature, false},
+      {"an end record with its comment", withComment, command, Sign(publisher, withComment + command), true},
+      {"no end record", std::string(100, 'x'), command, Sign(publisher, std::string(100, 'x') + command), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(engine::WriteFileAtomic(temp / "fix.zip", c.package));
+    ASSERT_TRUE(engine::WriteFileAtomic(temp / "fix.zip.sig", c.signature));
+    std::string error;
+    EXPECT_EQ(Signature::VerifyPackageFile(publisher.publicHex, temp / "fix.zip", c.command, temp / "fix.zip.sig",
+                                           &error),
+              c.valid)
+        << error;
+    if (!c.valid) {
+      EXPECT_NE(error.find("does not end with its zip end record"), std::string::npos) << error;
+    }
+  }
 }
 
 TEST_F(SignatureTest, TheSettingsRecordCarriesThePublicKeyEmptyByDefault) {
