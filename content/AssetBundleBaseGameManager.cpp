@@ -285,24 +285,44 @@ typename AssetBundleBaseGameManager<T>::BundlePtr AssetBundleBaseGameManager<T>:
 }
 
 template <typename T>
+typename AssetBundleBaseGameManager<T>::BundlePtr AssetBundleBaseGameManager<T>::MappedBundle(
+    const std::string& bundleName) {
+  auto it = assetbundleDic.find(bundleName);
+  if (it == assetbundleDic.end()) return nullptr;
+  if (it->second && it->second->IsAlive()) return it->second;
+  assetbundleDic.erase(it);
+  return nullptr;
+}
+
+template <typename T>
+std::string AssetBundleBaseGameManager<T>::PackToLoadFrom(const std::string& bundleName,
+                                                          const std::string& packName) {
+  const std::string pack = Lower(packName);
+  if (pack.empty() || !Contains(Lower(bundleName), pack)) return {};
+  if (!SafeName(bundleName, "bundle name") || !SafeName(pack, "pack name")) return {};
+  return pack;
+}
+
+template <typename T>
+std::string AssetBundleBaseGameManager<T>::BundlePath(const std::string& pack, const std::string& bundleName) {
+  return (Settings().IsNeedHotFix ? Common::PATH() : Common::INITIAL_PATH()) + "/" + pack + "/" + bundleName;
+}
+
+template <typename T>
 typename AssetBundleBaseGameManager<T>::BundlePtr AssetBundleBaseGameManager<T>::LoadAssetBundle(
     const std::string& bundleName, const std::string& packName) {
   EnsureResetHook();
   if (bundleName.empty() || !mainManifest_) return nullptr;
-  if (auto it = assetbundleDic.find(bundleName); it != assetbundleDic.end()) {
-    if (it->second && it->second->IsAlive()) return it->second;
-    assetbundleDic.erase(it);  // released behind the manager's back
-  }
-  const std::string pack = Lower(packName);
-  if (pack.empty() || !Contains(Lower(bundleName), pack)) return nullptr;
-  if (!SafeName(bundleName, "bundle name") || !SafeName(pack, "pack name")) return nullptr;
+  if (BundlePtr mapped = MappedBundle(bundleName)) return mapped;
+  const std::string pack = PackToLoadFrom(bundleName, packName);
+  if (pack.empty()) return nullptr;
 
-  const std::string tail = "/" + pack + "/" + bundleName;
-  const std::string path = (Settings().IsNeedHotFix ? Common::PATH() : Common::INITIAL_PATH()) + tail;
+  const std::string path = BundlePath(pack, bundleName);
   BundlePtr bundle;
   if (IsFile(path)) {
     bundle = engine::AssetBundle::LoadFromFile(path);
   } else {
+    const std::string tail = "/" + pack + "/" + bundleName;
     const std::string installed = Common::PATH() + tail;
     FileHelper::SyncCopyStreamingAssetsToFile(Common::INITIAL_PATH() + tail, installed);
     if (IsFile(installed)) bundle = engine::AssetBundle::LoadFromFile(installed);
@@ -340,21 +360,20 @@ engine::Routine AssetBundleBaseGameManager<T>::LoadAssetBundleAsync(std::string 
   auto finish = [&onFinished](BundlePtr bundle) {
     if (onFinished) onFinished(std::move(bundle));
   };
-  const std::string pack = Lower(packName);
-  if (bundleName.empty() || !mainManifest_ || pack.empty() || !Contains(Lower(bundleName), pack)) {
+  if (bundleName.empty() || !mainManifest_) {
     finish(nullptr);
     co_return;
   }
-  if (auto it = assetbundleDic.find(bundleName); it != assetbundleDic.end() && it->second && it->second->IsAlive()) {
-    finish(it->second);
+  if (BundlePtr mapped = MappedBundle(bundleName)) {
+    finish(std::move(mapped));
     co_return;
   }
-  if (!SafeName(bundleName, "bundle name") || !SafeName(pack, "pack name")) {
+  const std::string pack = PackToLoadFrom(bundleName, packName);
+  if (pack.empty()) {
     finish(nullptr);
     co_return;
   }
-  const std::string path = (Settings().IsNeedHotFix ? Common::PATH() : Common::INITIAL_PATH()) + "/" + pack + "/" +
-                           bundleName;
+  const std::string path = BundlePath(pack, bundleName);
   std::uint32_t crc = 0;
   if (resourcesManifest_)
     if (const auto* record = resourcesManifest_->Find(bundleName)) crc = record->Crc;
@@ -368,9 +387,8 @@ engine::Routine AssetBundleBaseGameManager<T>::LoadAssetBundleAsync(std::string 
     Log::Error("AssetBundleManager.LoadAssetBundleAsync: " + request->error() + " url:" + request->url());
   } else if (crc != 0 && TAMSEL::CryptUtils::CRC32(request->data()) != crc) {
     Log::Error("AssetBundleManager.LoadAssetBundleAsync: " + path + " does not match its checksum");
-  } else if (auto it = assetbundleDic.find(bundleName);
-             it != assetbundleDic.end() && it->second && it->second->IsAlive()) {
-    bundle = it->second;  // loaded by a blocking load meanwhile
+  } else if (BundlePtr mapped = MappedBundle(bundleName)) {
+    bundle = std::move(mapped);  // loaded by a blocking load meanwhile
   } else {
     const auto& data = request->data();
     bundle = engine::AssetBundle::LoadFromMemory(std::string(data.begin(), data.end()), path);

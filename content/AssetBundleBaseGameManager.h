@@ -115,6 +115,14 @@ class AssetBundleBaseGameManager : public MonoSingleton<T> {
   // The first bundle listing the path that loads with its dependencies.
   BundlePtr FirstLoadedBundleFor(const std::string& lowerPath);
   static void EnsureResetHook();
+  // The mapped bundle while it is alive; one released behind the manager's
+  // back is forgotten.
+  static BundlePtr MappedBundle(const std::string& bundleName);
+  // The lower-case pack when the bundle may be loaded from it (it carries the
+  // pack's name and both names are safe), else empty.
+  static std::string PackToLoadFrom(const std::string& bundleName, const std::string& packName);
+  // Where a bundle of the pack is read: installed with hot-fixes on, else shipped.
+  static std::string BundlePath(const std::string& pack, const std::string& bundleName);
 
   bool isReady_ = false;
   emErrorCode errorCode_ = emErrorCode::None;
