@@ -300,7 +300,7 @@ struct WebRequestDownload::Core {
     std::error_code ec;
     if (!fs::exists(partial, ec)) return;
     if (c.state == State::Completed) {
-      fs::remove(c.fileFullName, ec);
+      // rename replaces an older file in one step: there is never a moment without one.
       fs::rename(partial, c.fileFullName, ec);
       if (ec) Log::Errorf("WebRequestDownload - cannot move {} to its place: {}", partial, ec.message());
     } else if (!hasTime) {

@@ -13,7 +13,11 @@
 struct keyValuePair {
   std::string key;
   std::string value;
-  static void Describe(engine::Fields<keyValuePair>& f) { f.Field("key", &keyValuePair::key).Field("value", &keyValuePair::value); }
+  // Read by the serialiser and the Lua binding alike, as for SettingAsset.
+  template <typename F>
+  static void Describe(F& f) {
+    f.Field("key", &keyValuePair::key).Field("value", &keyValuePair::value);
+  }
 };
 
 class SettingAsset : public engine::ScriptableObject {
@@ -57,6 +61,41 @@ class SettingAsset : public engine::ScriptableObject {
   // BaseUrl + "/" + RootFolder + "/" + BuildTime + "/".
   std::string GetBaseUrl() const;
 
-  static void Describe(engine::Fields<SettingAsset>& f);
+  // The stored fields, listed once: the serialiser (engine::Fields) and the
+  // Lua binding (engine::lua::Bind) both read this list. F is anything with a
+  // chaining Field(name, member).
+  template <typename F>
+  static void Describe(F& f) {
+    f.Field("Language", &SettingAsset::Language)
+        .Field("isSingleGameApp", &SettingAsset::isSingleGameApp)
+        .Field("isLoadFromAssetBundle", &SettingAsset::isLoadFromAssetBundle)
+        .Field("GameName", &SettingAsset::GameName)
+        .Field("MainAppName", &SettingAsset::MainAppName)
+        .Field("isUseProductionServerInDebug", &SettingAsset::isUseProductionServerInDebug)
+        .Field("nativeInstallGame", &SettingAsset::nativeInstallGame)
+        .Field("IsNeedHotFix", &SettingAsset::IsNeedHotFix)
+        .Field("IsRealtimeHotFix", &SettingAsset::IsRealtimeHotFix)
+        .Field("IsStaging", &SettingAsset::IsStaging)
+        .Field("IsEducationalApp", &SettingAsset::IsEducationalApp)
+        .Field("IsUsingServer", &SettingAsset::IsUsingServer)
+        .Field("IsClearCache", &SettingAsset::IsClearCache)
+        .Field("PromoteGames", &SettingAsset::PromoteGames)
+        .Field("IsLogEnabled", &SettingAsset::IsLogEnabled)
+        .Field("CommandPostions", &SettingAsset::CommandPostions)
+        .Field("IsParentControlEnable", &SettingAsset::IsParentControlEnable)
+        .Field("showHealthNotice", &SettingAsset::showHealthNotice)
+        .Field("showTamselGameCode", &SettingAsset::showTamselGameCode)
+        .Field("code1", &SettingAsset::code1)
+        .Field("code2", &SettingAsset::code2)
+        .Field("code3", &SettingAsset::code3)
+        .Field("code4", &SettingAsset::code4)
+        .Field("code5", &SettingAsset::code5)
+        .Field("code6", &SettingAsset::code6)
+        .Field("BaseUrl", &SettingAsset::BaseUrl)
+        .Field("RootFolder", &SettingAsset::RootFolder)
+        .Field("BuildTime", &SettingAsset::BuildTime)
+        .Field("IsLoadFromWeb", &SettingAsset::IsLoadFromWeb)
+        .Field("HotfixPublicKey", &SettingAsset::HotfixPublicKey);
+  }
 };
 

@@ -125,7 +125,8 @@ void BindQueues() {
 }
 
 void BindSettings() {
-  lua::Record<keyValuePair>("keyValuePair").Field("key", &keyValuePair::key).Field("value", &keyValuePair::value);
+  auto pair = lua::Record<keyValuePair>("keyValuePair");
+  keyValuePair::Describe(pair);
 
   lua::Enum<RuntimeDebug::CommandPosEnum>("RuntimeDebug.CommandPosEnum")
       .Value("LeftTop", RuntimeDebug::CommandPosEnum::LeftTop)
@@ -137,39 +138,11 @@ void BindSettings() {
       .Value("LeftBottom", RuntimeDebug::CommandPosEnum::LeftBottom)
       .Value("Left", RuntimeDebug::CommandPosEnum::Left);
 
-  lua::Bind<SettingAsset>("SettingAsset")
-      .Base<engine::ScriptableObject>()
-      .Field("Language", &SettingAsset::Language)
-      .Field("isSingleGameApp", &SettingAsset::isSingleGameApp)
-      .Field("isLoadFromAssetBundle", &SettingAsset::isLoadFromAssetBundle)
-      .Field("GameName", &SettingAsset::GameName)
-      .Field("MainAppName", &SettingAsset::MainAppName)
-      .Field("isUseProductionServerInDebug", &SettingAsset::isUseProductionServerInDebug)
-      .Field("nativeInstallGame", &SettingAsset::nativeInstallGame)
-      .Field("IsNeedHotFix", &SettingAsset::IsNeedHotFix)
-      .Field("IsRealtimeHotFix", &SettingAsset::IsRealtimeHotFix)
-      .Field("IsStaging", &SettingAsset::IsStaging)
-      .Field("IsEducationalApp", &SettingAsset::IsEducationalApp)
-      .Field("IsUsingServer", &SettingAsset::IsUsingServer)
-      .Field("IsClearCache", &SettingAsset::IsClearCache)
-      .Field("PromoteGames", &SettingAsset::PromoteGames)
-      .Field("IsLogEnabled", &SettingAsset::IsLogEnabled)
-      .Field("CommandPostions", &SettingAsset::CommandPostions)
-      .Field("IsParentControlEnable", &SettingAsset::IsParentControlEnable)
-      .Field("showHealthNotice", &SettingAsset::showHealthNotice)
-      .Field("showTamselGameCode", &SettingAsset::showTamselGameCode)
-      .Field("code1", &SettingAsset::code1)
-      .Field("code2", &SettingAsset::code2)
-      .Field("code3", &SettingAsset::code3)
-      .Field("code4", &SettingAsset::code4)
-      .Field("code5", &SettingAsset::code5)
-      .Field("code6", &SettingAsset::code6)
-      .Field("BaseUrl", &SettingAsset::BaseUrl)
-      .Field("RootFolder", &SettingAsset::RootFolder)
-      .Field("BuildTime", &SettingAsset::BuildTime)
-      .Field("IsLoadFromWeb", &SettingAsset::IsLoadFromWeb)
-      .Field("HotfixPublicKey", &SettingAsset::HotfixPublicKey)
-      .Method("GetCopyRightString", &SettingAsset::GetCopyRightString)
+  // The fields come from the record's own list, so Lua sees what is stored.
+  auto settings = lua::Bind<SettingAsset>("SettingAsset");
+  settings.Base<engine::ScriptableObject>();
+  SettingAsset::Describe(settings);
+  settings.Method("GetCopyRightString", &SettingAsset::GetCopyRightString)
       .Method("GetBaseUrl", &SettingAsset::GetBaseUrl);
 
   lua::Bind<SettingReader>("SettingReader")

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -141,33 +140,6 @@ class StreamDecoder {
   bool done_ = false;
 };
 
-std::atomic<std::uint64_t> g_tempCounter{0};
-
-fs::path TempPathFor(const fs::path& path) {
-  std::string name = path.filename().string();
-  constexpr std::size_t kMaxBase = 200;
-  if (name.size() > kMaxBase) name.resize(kMaxBase);
-  name += ".lzma." + std::to_string(::getpid()) + "." + std::to_string(++g_tempCounter);
-  return path.parent_path() / name;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Reads up to size bytes; fewer only at the end of the file. -1 on error.
 ssize_t ReadSome(int fd, std::uint8_t* data, std::size_t size) {
   std::size_t got = 0;
@@ -192,7 +164,6 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -301,21 +272,10 @@ bool LzmaAlone::DecodeFile(const fs::path& src, const fs::path& dst, std::string
   std::string why;
   if (!decoder.Start(header, maxLength, why)) return fail(why);
 
-  const fs::path folder = dst.parent_path();
-  if (!folder.empty()) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return fail("cannot create folder '" + folder.string() + "': " + ec.message());
-  }
-  const fs::path temp = TempPathFor(dst);
-  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (out.get() < 0) return fail("cannot create temporary file '" + temp.string() + "': " + Reason(errno));
+  AtomicFileWriter out;
+  if (!out.Open(dst, &why)) return fail(why);
 
-  auto sink = [&](const std::uint8_t* p, std::size_t n, std::string& reason) {
-    if (WriteAll(out.get(), p, n)) return true;
-    reason = "cannot write '" + temp.string() + "': " + Reason(errno);
-    return false;
-  };
+  auto sink = [&](const std::uint8_t* p, std::size_t n, std::string& reason) { return out.Write(p, n, &reason); };
   bool ok = true;
   std::uint8_t chunk[kChunk];
   for (;;) {
@@ -332,22 +292,8 @@ bool LzmaAlone::DecodeFile(const fs::path& src, const fs::path& dst, std::string
     }
     if (last) break;
   }
-  if (ok && ::fsync(out.get()) != 0) {
-    why = "cannot flush '" + temp.string() + "': " + Reason(errno);
-    ok = false;
-  }
-  if (::close(out.release()) != 0 && ok) {
-    why = "cannot close '" + temp.string() + "': " + Reason(errno);
-    ok = false;
-  }
-  if (ok && ::rename(temp.c_str(), dst.c_str()) != 0) {
-    why = "cannot replace '" + dst.string() + "': " + Reason(errno);
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return fail(why);
-  }
+  // A writer left uncommitted removes its temporary.
+  if (!ok || !out.Commit(&why)) return fail(why);
   return true;
 }
 

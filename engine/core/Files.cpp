@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -61,47 +62,8 @@ void SyncFolder(const fs::path& folder) {
 }
 
 bool WriteRaw(const fs::path& path, const char* data, std::size_t size, std::string* error) {
-  if (path.empty() || !path.has_filename()) {
-    SetError(error, "cannot write '" + path.string() + "': not a file path");
-    return false;
-  }
-  const fs::path folder = path.parent_path();
-  if (!folder.empty()) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-      SetError(error, "cannot create folder '" + folder.string() + "' for '" + path.string() + "': " + ec.message());
-      return false;
-    }
-  }
-
-  const fs::path temp = TempPathFor(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    SetError(error, "cannot create temporary file '" + temp.string() + "': " + Reason(errno));
-    return false;
-  }
-  // A replaced file keeps its permissions.
-  struct stat old{};
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-
-  std::string failure;
-  if (!WriteAll(fd, data, size)) {
-    failure = "cannot write '" + temp.string() + "': " + Reason(errno);
-  } else if (::fsync(fd) != 0) {
-    failure = "cannot flush '" + temp.string() + "': " + Reason(errno);
-  }
-  if (::close(fd) != 0 && failure.empty()) failure = "cannot close '" + temp.string() + "': " + Reason(errno);
-  if (failure.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
-    failure = "cannot replace '" + path.string() + "': " + Reason(errno);
-  }
-  if (!failure.empty()) {
-    ::unlink(temp.c_str());
-    SetError(error, std::move(failure));
-    return false;
-  }
-  SyncFolder(folder);
-  return true;
+  AtomicFileWriter writer;
+  return writer.Open(path, error) && writer.Write(data, size, error) && writer.Commit(error);
 }
 
 // Reads through a descriptor so that folders are refused and files whose size
@@ -133,6 +95,82 @@ std::optional<Buffer> ReadRaw(const fs::path& path) {
 }
 
 }  // namespace
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+void AtomicFileWriter::Abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+}
+
+bool AtomicFileWriter::Open(const fs::path& path, std::string* error) {
+  if (is_open()) {
+    SetError(error, "cannot write '" + path.string() + "': '" + target_.string() + "' is still being written");
+    return false;
+  }
+  if (path.empty() || !path.has_filename()) {
+    SetError(error, "cannot write '" + path.string() + "': not a file path");
+    return false;
+  }
+  const fs::path folder = path.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      SetError(error, "cannot create folder '" + folder.string() + "' for '" + path.string() + "': " + ec.message());
+      return false;
+    }
+  }
+
+  const fs::path temp = TempPathFor(path);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetError(error, "cannot create temporary file '" + temp.string() + "': " + Reason(errno));
+    return false;
+  }
+  // A replaced file keeps its permissions.
+  struct stat old{};
+  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  target_ = path;
+  temp_ = temp;
+  fd_ = fd;
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size, std::string* error) {
+  if (!is_open()) {
+    SetError(error, "cannot write: no file is open");
+    return false;
+  }
+  if (!WriteAll(fd_, static_cast<const char*>(data), size)) {
+    SetError(error, "cannot write '" + temp_.string() + "': " + Reason(errno));
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+  if (!is_open()) {
+    SetError(error, "cannot commit: no file is open");
+    return false;
+  }
+  std::string failure;
+  if (::fsync(fd_) != 0) failure = "cannot flush '" + temp_.string() + "': " + Reason(errno);
+  if (::close(std::exchange(fd_, -1)) != 0 && failure.empty())
+    failure = "cannot close '" + temp_.string() + "': " + Reason(errno);
+  if (failure.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0)
+    failure = "cannot replace '" + target_.string() + "': " + Reason(errno);
+  if (!failure.empty()) {
+    ::unlink(temp_.c_str());
+    SetError(error, std::move(failure));
+    return false;
+  }
+  SyncFolder(target_.parent_path());
+  return true;
+}
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error) {
   return WriteRaw(path, bytes.data(), bytes.size(), error);

@@ -2,6 +2,7 @@
 // Whole-file I/O. Writes go to a temporary file in the target's folder and are
 // renamed over the target, so a crash or a full disk leaves either the old file
 // or the new one, never a torn mix.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,34 @@
 #include <vector>
 
 namespace engine {
+
+// A whole file written in pieces. The bytes go to a temporary file in the
+// target's folder and replace the target only on Commit, so a writer dropped
+// part way (an error, an early return) removes its temporary and leaves the
+// target as it was. Every failure closes the writer and removes the temporary.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Creates path's parent folders and the temporary file. A replaced file
+  // keeps its permissions. Refused while this writer is open.
+  bool Open(const std::filesystem::path& path, std::string* error = nullptr);
+  // Appends size bytes.
+  bool Write(const void* data, std::size_t size, std::string* error = nullptr);
+  // Flushes the temporary to disk and renames it over the target.
+  bool Commit(std::string* error = nullptr);
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  void Abandon();
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+};
 
 // Writes bytes to path, creating parent folders. On failure the target is left
 // as it was, the temporary is removed, and error (when given) says why.

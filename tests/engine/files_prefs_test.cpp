@@ -130,6 +130,19 @@ class EngineStateTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- Files
 
+// Runs fn with writes limited to limit bytes per file, as on a full disk.
+void WithFileSizeLimit(rlim_t limit, const std::function<void()>& fn) {
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = limit;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  fn();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+}
+
 class Files : public EngineStateTest {};
 
 TEST_F(Files, WriteCreatesFoldersAndReadsBackExactBytes) {
@@ -190,23 +203,64 @@ TEST_F(Files, FailedWriteLeavesEverythingAsItWas) {
     const auto before = Snapshot(folder.path());
 
     std::string error;
-    bool ok;
+    bool ok = true;
     if (c.limitFileSize) {
       // A file size limit makes write() fail part way, like a full disk.
-      rlimit old{};
-      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-      auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-      rlimit small = old;
-      small.rlim_cur = 8;
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-      ok = WriteFileAtomic(target, std::string(4096, 'x'), &error);
-      ::setrlimit(RLIMIT_FSIZE, &old);
-      std::signal(SIGXFSZ, oldHandler);
+      WithFileSizeLimit(8, [&] { ok = WriteFileAtomic(target, std::string(4096, 'x'), &error); });
     } else {
       ok = WriteFileAtomic(target, "new", &error);
     }
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Snapshot(folder.path()), before);
+  }
+}
+
+TEST_F(Files, StreamedWriterJoinsPiecesAndKeepsPermissions) {
+  const fs::path target = temp_.path() / "keys" / "private.key";
+  WriteRaw(target, "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+
+  AtomicFileWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(target, &error)) << error;
+  for (std::string_view piece : {"first ", "", "second ", "third"})
+    ASSERT_TRUE(writer.Write(piece.data(), piece.size(), &error)) << error;
+  EXPECT_EQ(ReadFileText(target), "old") << "the target changes only on Commit";
+  ASSERT_TRUE(writer.Commit(&error)) << error;
+  EXPECT_FALSE(writer.is_open());
+
+  EXPECT_EQ(Snapshot(temp_.path()),
+            (std::map<std::string, std::string>{{"keys", "<dir>"}, {"keys/private.key", "first second third"}}));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(writer.Commit(&error)) << "a writer commits once";
+}
+
+TEST_F(Files, StreamedWriterThatFailsOrIsDroppedLeavesTheTarget) {
+  struct Case {
+    const char* name;
+    bool diskRefuses;  // a Write fails part way; the caller still calls Commit
+  };
+  for (const Case& c : {Case{"dropped without Commit", false}, Case{"disk refuses a piece", true}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const fs::path target = folder.path() / "state.json";
+    WriteRaw(target, "old");
+    const auto before = Snapshot(folder.path());
+    std::string error;
+    {
+      AtomicFileWriter writer;
+      ASSERT_TRUE(writer.Open(target, &error)) << error;
+      ASSERT_TRUE(writer.Write("new", 3, &error)) << error;
+      if (c.diskRefuses) {
+        const std::string big(4096, 'x');
+        bool wrote = true;
+        WithFileSizeLimit(8, [&] { wrote = writer.Write(big.data(), big.size(), &error); });
+        EXPECT_FALSE(wrote);
+        EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+        EXPECT_FALSE(writer.Commit(&error));
+      }
+    }
     EXPECT_EQ(Snapshot(folder.path()), before);
   }
 }
