@@ -235,11 +235,14 @@ void AssetBundleDownloader::OnError(Slot* slot, const std::string& file, std::ui
 }
 
 void AssetBundleDownloader::UpdateStateLocked() {
+  // The code is set before done: a caller polling without the lock must never
+  // see a failed list done without its error.
+  if (!failedDownloads_.empty()) {
+    for (std::size_t i = 0; i < failedDownloads_.size(); ++i)
+      Log::Error("FAILED ==>" + failedDownloads_[i] + "  <= " + std::to_string(i));
+    errorCode_ = emErrorCode::DownloadFailed;
+  }
   isDone_ = imcompleteDownloads_.empty();
-  if (failedDownloads_.empty()) return;
-  for (std::size_t i = 0; i < failedDownloads_.size(); ++i)
-    Log::Error("FAILED ==>" + failedDownloads_[i] + "  <= " + std::to_string(i));
-  errorCode_ = emErrorCode::DownloadFailed;
 }
 
 std::string AssetBundleDownloader::Root() const {

@@ -3,7 +3,10 @@
 #include "content/AssetBundleManager.h"
 #include "content/AssetBundleSubGameManager.h"
 #include "content/CoroutineExecutor.h"
+#include "content/ExtendResManager.h"
+#include "content/PackageDownloader.h"
 #include "content/ResourcesManager.h"
+#include "content/WebRequestDownloadTest.h"
 #include "engine/assets/ComponentFactory.h"
 #include "content/lua/ContentBindings.h"
 #include "shell/lua/LuaHostBindings.h"
@@ -16,6 +19,9 @@ void RegisterContentTypes() {
     engine::ComponentFactory::Register<AssetBundleManager>("AssetBundleManager");
     engine::ComponentFactory::Register<AssetBundleSubGameManager>("AssetBundleSubGameManager");
     engine::ComponentFactory::Register<CoroutineExecutor>("CoroutineExecutor");
+    engine::ComponentFactory::Register<PackageDownloader>("PackageDownloader");
+    engine::ComponentFactory::Register<ExtendResManager>("ExtendResManager");
+    engine::ComponentFactory::Register<WebRequestDownloadTest>("WebRequestDownloadTest");
     AddLuaBindingRegistrar(&RegisterContentBindings);
   }
 

@@ -1,5 +1,7 @@
 #include "content/lua/ContentBindings.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,14 +11,19 @@
 #include "content/AssetBundleManager.h"
 #include "content/AssetBundleSubGameManager.h"
 #include "content/ErrorCode.h"
+#include "content/ExtendResManager.h"
 #include "content/GameDownloader.h"
 #include "content/GameDownloaderManager.h"
+#include "content/GameResourceManager.h"
 #include "content/LocalGameStateInfo.h"
 #include "content/LoadPattern.h"
+#include "content/PackageDownloader.h"
 #include "content/ResourcesManager.h"
 #include "content/SceneResourcesManager.h"
 #include "content/SummaryModel.h"
+#include "content/WebRequestDownloadTest.h"
 #include "engine/lua/EngineBindings.h"
+#include "engine/core/MainThread.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Texture2D.h"
 
@@ -391,6 +398,69 @@ void BindPackUpdate() {
       .Event("OnError", &M::OnError);
 }
 
+// ---- download side components
+void BindDownloadSide() {
+  using P = PackageDownloader;
+  using State = PackageDownloader::emState;
+  lua::Enum<State>("PackageDownloader.emState")
+      .Value("None", State::None)
+      .Value("VerifyURL", State::VerifyURL)
+      .Value("DownloadAssetBundle", State::DownloadAssetBundle)
+      .Value("Completed", State::Completed)
+      .Value("Failed", State::Failed)
+      .Value("Cancel", State::Cancel)
+      .Value("Abort", State::Abort)
+      .Value("Max", State::Max);
+  using Group = std::vector<std::string>;
+  lua::Bind<P>("PackageDownloader")
+      .Base<engine::Component>()
+      .Method("StartDownload",
+              [](P& p, const Group& urls, const Group& packages) { return p.StartDownload(urls, packages); })
+      .Method("CancelDownload", &P::CancelDownload)
+      .Method("AbortDownload", &P::AbortDownload)
+      .Method("Reset", &P::Reset)
+      .Property("IsDone", &P::IsDone)
+      .Property("IsFailed", &P::IsFailed)
+      .Property("ErrorCode", &P::ErrorCode)
+      .Property("CurrentState", &P::CurrentState)
+      .Property("CurrentStateCompleteValue", &P::CurrentStateCompleteValue)
+      .Property("CurrentStateTotalValue", &P::CurrentStateTotalValue)
+      .Event("OnUpdate", &P::OnUpdate)
+      .Event("OnDone", &P::OnDone);
+
+  using E = ExtendResManager;
+  // (bytes of the block, KB/s, fraction done), delivered on the main thread.
+  using Progress = std::function<void(std::int64_t, float, float)>;
+  lua::Bind<E>("ExtendResManager")
+      .Base<engine::Component>()
+      .StaticProperty("Instance", [] { return E::Instance(); })
+      .Field("ExtendResInfoDic", &E::ExtendResInfoDic)
+      .Method("DownloadOne",
+              [](E& m, const std::string& id, Progress notify) {
+                // The transfer reports on its own threads; Lua runs only on the main thread.
+                WebRequestDownload::UpdateCallback relay;
+                if (notify)
+                  relay = [notify](WebRequestDownload&, std::int64_t bytes, float speed, float progress) {
+                    engine::MainThread::Post([notify, bytes, speed, progress] { notify(bytes, speed, progress); });
+                  };
+                return lua::RoutineValue(m.DownloadOne(id, std::move(relay)));
+              })
+      .Method("MergeInfo", &E::MergeInfo);
+
+  using R = GameResourceManager;
+  lua::Bind<R>("GameResourceManager")
+      .StaticProperty("RES_ROOT", [] { return R::RES_ROOT(); })
+      .StaticMethod("GetAssetBundlePath", &R::GetAssetBundlePath)
+      .StaticMethod("CheckAssetBundleIsReady", &R::CheckAssetBundleIsReady)
+      .StaticMethod("LoadScene", &R::LoadScene)
+      .StaticMethod("CheckIsSceneReady", &R::CheckIsSceneReady)
+      .StaticMethod("GetSceneAssetBundles", &R::GetSceneAssetBundles);
+
+  lua::Bind<WebRequestDownloadTest>("WebRequestDownloadTest")
+      .Base<engine::Component>()
+      .Field("url", &WebRequestDownloadTest::url);
+}
+
 }  // namespace
 
 void RegisterContentBindings() {
@@ -401,4 +471,5 @@ void RegisterContentBindings() {
   BindLocalState();
   BindLocalStatePictures();
   BindPackUpdate();
+  BindDownloadSide();
 }
