@@ -76,34 +76,8 @@ void GameDownloader::OnDestroy() {
 }
 
 void GameDownloader::Reset() {
-  isDone_ = false;
+  ResetRun();
   isDownload_ = false;
-  completeValue_ = 0.f;
-  totalValue_ = 0.f;
-  errorCode_ = emErrorCode::None;
-  currentState_ = emState::None;
-  current_url_.clear();
-}
-
-void GameDownloader::Done() {
-  isDone_ = true;
-  OnDoneEvent();
-}
-
-void GameDownloader::UpdateState(emState state) {
-  currentState_ = state;
-  OnUpdateEvent();
-}
-
-void GameDownloader::UpdateCompleteValue(float current) {
-  completeValue_ = current;
-  OnUpdateEvent();
-}
-
-void GameDownloader::UpdateCompleteValue(float current, float total) {
-  completeValue_ = current;
-  totalValue_ = total;
-  OnUpdateEvent();
 }
 
 float GameDownloader::CurrentStateProgress() const {
@@ -143,7 +117,7 @@ bool GameDownloader::StartCheckDownloadSize(const std::vector<std::string>& url_
 }
 
 bool GameDownloader::Begin(const std::vector<std::string>& url_group, const std::string& gamePackName, bool download) {
-  if (!isDone_ && currentState_ != emState::None) return false;
+  if (IsRunning()) return false;
   StopAllRoutines();
   Reset();
   ab_download_.reset();

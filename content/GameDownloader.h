@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "content/AssetBundleDownloader.h"
+#include "content/DownloadRun.h"
 #include "content/ErrorCode.h"
 #include "content/ResourcesManifest.h"
 #include "content/URLVerifier.h"
@@ -31,25 +32,25 @@
 
 class DownloadCache;
 
-class GameDownloader : public engine::Component {
- public:
-  enum class emState {
-    None = 0,
-    VerifyURL = 1,
-    DownloadManifeset = 2,
-    DownloadAssetBundle = 3,
-    CopyCacheFile = 4,
-    Dispose = 5,
-    Completed = 6,
-    Failed = 7,
-    Cancel = 8,
-    Abort = 9,
-    Max = 10,
-  };
+enum class GameDownloaderState {
+  None = 0,
+  VerifyURL = 1,
+  DownloadManifeset = 2,
+  DownloadAssetBundle = 3,
+  CopyCacheFile = 4,
+  Dispose = 5,
+  Completed = 6,
+  Failed = 7,
+  Cancel = 8,
+  Abort = 9,
+  Max = 10,
+};
 
-  // Every state change and progress change; the end of a run; an error.
-  engine::Event<GameDownloader*> OnUpdate;
-  engine::Event<GameDownloader*> OnDone;
+class GameDownloader : public DownloadRun<GameDownloader, GameDownloaderState> {
+ public:
+  using emState = GameDownloaderState;
+
+  // An error of the run, with its message (OnUpdate and OnDone come from the base).
   engine::Event<GameDownloader*, emErrorCode, std::string> OnError;
 
   // The game's name as the caller gave it (paths use it in lower case).
@@ -66,27 +67,14 @@ class GameDownloader : public engine::Component {
   void AbortDownload();
 
   void Reset();
-  void Done();
-  void UpdateState(emState state);
-  void UpdateCompleteValue(float current);
-  void UpdateCompleteValue(float current, float total);
-  void OnUpdateEvent() { OnUpdate.Raise(this); }
-  void OnDoneEvent() { OnDone.Raise(this); }
 
-  bool IsDone() const { return isDone_; }
   bool IsDownload() const { return isDownload_; }
-  bool IsFailed() const { return errorCode_ != emErrorCode::None; }
-  emErrorCode ErrorCode() const { return errorCode_; }
-  emState CurrentState() const { return currentState_; }
-  float CurrentStateCompleteValue() const { return completeValue_; }
-  float CurrentStateTotalValue() const { return totalValue_; }
   float CurrentStateProgress() const;
   float CurrentProgress() const;
 
   // The addresses of this run: the caller's group, turned into bundle-folder
   // addresses by the address step (the caller's own list is never changed).
   const std::vector<std::string>& url_group() const { return url_group_; }
-  const std::string& current_url() const { return current_url_; }
   // Common::CACHE_PATH() + "/" + lower-case game + "/DownloadCache.cfg".
   const std::string& DOWNLOADCACHE_FILE_PATH() const { return downloadCacheFilePath_; }
   // The list downloader of the last bundle step (kept after it ended).
@@ -147,14 +135,8 @@ class GameDownloader : public engine::Component {
   std::string StagingFolder() const;  // Common::CACHE_PATH() + "/" + game
   std::string InstalledFolder() const;  // Common::PATH() + "/" + game
 
-  bool isDone_ = false;
   bool isDownload_ = false;
-  emErrorCode errorCode_ = emErrorCode::None;
-  emState currentState_ = emState::None;
-  float completeValue_ = 0.f;
-  float totalValue_ = 0.f;
   std::vector<std::string> url_group_;
-  std::string current_url_;
   std::string downloadCacheFilePath_;
   engine::RoutineHandle routine_;
 

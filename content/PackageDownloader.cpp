@@ -28,36 +28,6 @@ void PackageDownloader::OnDestroy() {
   ab_download_.reset();
 }
 
-void PackageDownloader::Reset() {
-  isDone_ = false;
-  completeValue_ = 0.f;
-  totalValue_ = 0.f;
-  errorCode_ = emErrorCode::None;
-  currentState_ = emState::None;
-  current_url_.clear();
-}
-
-void PackageDownloader::Done() {
-  isDone_ = true;
-  OnDoneEvent();
-}
-
-void PackageDownloader::UpdateState(emState state) {
-  currentState_ = state;
-  OnUpdateEvent();
-}
-
-void PackageDownloader::UpdateCompleteValue(float current) {
-  completeValue_ = current;
-  OnUpdateEvent();
-}
-
-void PackageDownloader::UpdateCompleteValue(float current, float total) {
-  completeValue_ = current;
-  totalValue_ = total;
-  OnUpdateEvent();
-}
-
 // Unlike the pack update, nobody listens for errors here: the log is the report.
 void PackageDownloader::Error(emErrorCode code, const std::string& message) {
   errorCode_ = code;
@@ -71,7 +41,7 @@ bool PackageDownloader::StartDownload(const std::vector<std::string>& url_group,
   AssetBundleManager* main = AssetBundleManager::Instance();
   if (!main || !main->IsReady()) return false;
   // A component that never ran is not done either: only a started run counts.
-  if (!isDone_ && currentState_ != emState::None) return false;
+  if (IsRunning()) return false;
   StopAllRoutines();
   Reset();
   if (verifier_) verifier_->Abort();

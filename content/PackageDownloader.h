@@ -14,28 +14,27 @@
 #include <vector>
 
 #include "content/AssetBundleDownloader.h"
+#include "content/DownloadRun.h"
 #include "content/ErrorCode.h"
 #include "content/URLVerifier.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Routine.h"
 
-class PackageDownloader : public engine::Component {
- public:
-  enum class emState {
-    None = 0,
-    VerifyURL = 1,
-    DownloadAssetBundle = 2,
-    Completed = 3,
-    Failed = 4,
-    Cancel = 5,
-    Abort = 6,
-    Max = 7,
-  };
+enum class PackageDownloaderState {
+  None = 0,
+  VerifyURL = 1,
+  DownloadAssetBundle = 2,
+  Completed = 3,
+  Failed = 4,
+  Cancel = 5,
+  Abort = 6,
+  Max = 7,
+};
 
-  // Every state change and progress change; the end of a run.
-  engine::Event<PackageDownloader*> OnUpdate;
-  engine::Event<PackageDownloader*> OnDone;
+class PackageDownloader : public DownloadRun<PackageDownloader, PackageDownloaderState> {
+ public:
+  using emState = PackageDownloaderState;
 
   // False while the main app's pack is not ready or a run is under way;
   // otherwise starts a run on copies of both lists.
@@ -44,25 +43,11 @@ class PackageDownloader : public engine::Component {
   void CancelDownload();
   void AbortDownload();
 
-  void Reset();
-  void Done();
-  void UpdateState(emState state);
-  void UpdateCompleteValue(float current);
-  void UpdateCompleteValue(float current, float total);
-  void OnUpdateEvent() { OnUpdate.Raise(this); }
-  void OnDoneEvent() { OnDone.Raise(this); }
-
-  bool IsDone() const { return isDone_; }
-  bool IsFailed() const { return errorCode_ != emErrorCode::None; }
-  emErrorCode ErrorCode() const { return errorCode_; }
-  emState CurrentState() const { return currentState_; }
-  float CurrentStateCompleteValue() const { return completeValue_; }
-  float CurrentStateTotalValue() const { return totalValue_; }
+  void Reset() { ResetRun(); }
 
   // The run's own copy of the caller's addresses, turned into bundle-folder
   // addresses by the address step; the chosen one; the package names.
   const std::vector<std::string>& url_group() const { return url_group_; }
-  const std::string& current_url() const { return current_url_; }
   const std::vector<std::string>& packages_name() const { return packages_name_; }
   // The list downloader of the last bundle step (kept after it ended).
   const AssetBundleDownloader* ListDownloader() const { return ab_download_.get(); }
@@ -78,13 +63,7 @@ class PackageDownloader : public engine::Component {
   engine::Routine VerifyURLStep();
   engine::Routine DownloadAssetBundleStep();
 
-  bool isDone_ = false;
-  emErrorCode errorCode_ = emErrorCode::None;
-  emState currentState_ = emState::None;
-  float completeValue_ = 0.f;
-  float totalValue_ = 0.f;
   std::vector<std::string> url_group_;
-  std::string current_url_;
   std::vector<std::string> packages_name_;
 
   std::unique_ptr<URLVerifier> verifier_;
