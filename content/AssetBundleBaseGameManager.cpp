@@ -20,17 +20,14 @@
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
 #include "shell/ZNUtils.h"
+#include "engine/core/Text.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
 
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
+using engine::Lower;
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/core/Text.h"
 
 using engine::Log;
 
@@ -51,11 +52,7 @@ const Roots& Built() {
   return r;
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
+using engine::Lower;
 
 bool NeedsHotFix() {
   const SettingAsset* settings = SettingReader::ScriptableObject();

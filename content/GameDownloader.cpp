@@ -17,6 +17,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 
 using engine::Log;
 namespace fs = std::filesystem;
@@ -30,11 +31,7 @@ const std::string kNext = ".install-next";
 const std::string kReady = ".install-ready";
 const std::string kOld = ".install-old";
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
+using engine::Lower;
 
 bool Exists(const std::string& path) {
   std::error_code ec;

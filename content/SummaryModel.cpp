@@ -16,6 +16,7 @@
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
 #include "shell/ZNUtils.h"
+#include "engine/core/Text.h"
 
 using engine::Json;
 using engine::Log;
@@ -26,7 +27,7 @@ bool SummaryModel::isLoadFinish = false;
 namespace {
 
 SummaryModel::Servers& ServerState() {
-  static SummaryModel::Servers servers;
+  static SummaryModel::Servers servers = SummaryModel::DefaultServers();
   return servers;
 }
 
@@ -35,7 +36,7 @@ SummaryModel::Servers& ServerState() {
   engine::World::hooks().reset.Add([] {
     SummaryModel::Instance.reset();
     SummaryModel::isLoadFinish = false;
-    ServerState() = SummaryModel::Servers{};
+    ServerState() = SummaryModel::DefaultServers();
   });
   return true;
 }();
@@ -255,21 +256,7 @@ namespace {
 
 // ------------------------------------------------------------------ loading
 
-const char* LanguageName(engine::SystemLanguage language) {
-  switch (language) {
-    case engine::SystemLanguage::Chinese: return "Chinese";
-    case engine::SystemLanguage::English: return "English";
-    case engine::SystemLanguage::ChineseSimplified: return "ChineseSimplified";
-    case engine::SystemLanguage::ChineseTraditional: return "ChineseTraditional";
-    case engine::SystemLanguage::Unknown: return "Unknown";
-  }
-  return "Unknown";
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+using engine::Lower;
 
 // What a load reads of the settings record, taken once when it starts.
 struct LoadSettings {
@@ -304,14 +291,7 @@ LoadSettings ReadLoadSettings() {
 
 const SummaryModel::Servers& SummaryModel::servers() { return ServerState(); }
 
-void SummaryModel::SetServers(Servers servers) {
-  auto trim = [](std::string& s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
-  };
-  trim(servers.production);
-  trim(servers.debug);
-  ServerState() = std::move(servers);
-}
+void SummaryModel::SetServers(Servers servers) { ServerState() = servers.Trimmed(); }
 
 std::optional<SummaryModel> SummaryModel::Parse(const std::string& text, std::string* error) {
   auto fail = [&](std::string why) -> std::optional<SummaryModel> {
@@ -349,10 +329,9 @@ bool SummaryModel::HandleJson(const std::string& text) {
 engine::Routine SummaryModel::Load(std::string mainAppName) {
   const LoadSettings settings = ReadLoadSettings();
   const Servers& where = servers();
-  std::string base = where.production;
-  if (where.debugBuild && !settings.isUseProductionServerInDebug) base = where.debug;
+  const std::string base = where.Pick(settings.isUseProductionServerInDebug);
 
-  const bool chinese = Lower(LanguageName(settings.language)).find("chinese") != std::string::npos;
+  const bool chinese = Lower(engine::ToString(settings.language)).find("chinese") != std::string::npos;
   const std::string language = chinese ? "chinese" : "english";
   const std::string key = chinese ? kStoreKeyChinese : kStoreKeyOther;
 

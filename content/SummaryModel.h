@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ServerAddresses.h"
 #include "engine/assets/Serialization.h"
 #include "engine/core/Routine.h"
 
@@ -106,19 +107,11 @@ class SummaryModel {
 
   static constexpr int kRequestTimeoutSeconds = 5;
 
-  // Where the catalogue server is: deployment settings, set by the app (and
-  // by tests, to a loopback server). Base addresses without a trailing slash.
-  struct Servers {
-    std::string production = "https://summary.tamsel.invalid";
-    // A plain test server on the local network, used by debug builds unless
-    // SettingAsset.isUseProductionServerInDebug is set.
-    std::string debug = "http://192.168.1.10:8080";
-#ifdef NDEBUG
-    bool debugBuild = false;
-#else
-    bool debugBuild = true;
-#endif
-  };
+  // Where the catalogue server is (debug builds use the test server unless
+  // SettingAsset.isUseProductionServerInDebug is set); a world reset restores
+  // the defaults.
+  using Servers = ServerAddresses;
+  static Servers DefaultServers() { return {"https://summary.tamsel.invalid", "http://192.168.1.10:8080"}; }
   static const Servers& servers();
   static void SetServers(Servers servers);
 

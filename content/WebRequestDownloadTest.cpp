@@ -13,8 +13,7 @@ using engine::Log;
 namespace {
 
 std::string DefaultBundleFolder() {
-  const SummaryModel::Servers& servers = SummaryModel::servers();
-  const std::string& base = servers.debugBuild ? servers.debug : servers.production;
+  const std::string& base = SummaryModel::servers().Pick();
   return base.empty() ? std::string() : Common::CalcAssetBundleDownloadURL(base);
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ std::string Join(std::string host, const char* path) {
   return host + path;
 }
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+using engine::Lower;
 
 // A hook that is missing or throws gives the fallback.
 std::string Ask(const std::function<std::string()>& hook, const char* what, const std::string& fallback) {

@@ -17,6 +17,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/core/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -28,11 +29,7 @@ namespace bf = bundle_format;
 // A file this large is refused before it is read.
 constexpr std::uint64_t kMaxFileLength = 2ull << 30;
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+using engine::Lower;
 
 void PutU32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

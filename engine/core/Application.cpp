@@ -85,4 +85,24 @@ void Application::Reset() {
   g_focus.Clear();
 }
 
+const char* ToString(SystemLanguage language) {
+  switch (language) {
+    case SystemLanguage::Chinese: return "Chinese";
+    case SystemLanguage::English: return "English";
+    case SystemLanguage::ChineseSimplified: return "ChineseSimplified";
+    case SystemLanguage::ChineseTraditional: return "ChineseTraditional";
+    case SystemLanguage::Unknown: break;
+  }
+  return "Unknown";
+}
+
+const char* ToString(RuntimePlatform platform) {
+  switch (platform) {
+    case RuntimePlatform::Android: return "Android";
+    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+    case RuntimePlatform::LinuxPlayer: break;
+  }
+  return "LinuxPlayer";
+}
+
 }  // namespace engine

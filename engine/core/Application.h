@@ -8,6 +8,9 @@ namespace engine {
 
 enum class RuntimePlatform { LinuxPlayer = 13, Android = 11, IPhonePlayer = 8 };
 enum class SystemLanguage { Chinese = 6, English = 10, ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 43 };
+// The engine's names of the languages and platforms ("ChineseSimplified", "Android").
+const char* ToString(SystemLanguage language);
+const char* ToString(RuntimePlatform platform);
 enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1, ReachableViaLocalAreaNetwork = 2 };
 
 class Application {

@@ -14,6 +14,7 @@
 #include "engine/core/MainThread.h"
 #include "engine/core/World.h"
 #include "engine/net/Reachability.h"
+#include "engine/core/Text.h"
 
 namespace engine::net {
 
@@ -21,11 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+using engine::Lower;
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {

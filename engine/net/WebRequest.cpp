@@ -21,6 +21,7 @@
 #include "engine/core/World.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/Texture2D.h"
+#include "engine/core/Text.h"
 
 namespace engine {
 
@@ -54,10 +55,7 @@ struct WebRequest::Transfer {
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+using engine::Lower;
 
 bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 

@@ -11,6 +11,8 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "painting/DrawingBoard.h"
+#include "painting/coloring_server/lua/DownloadBindings.h"
+#include "painting/coloring_server/lua/UploadBindings.h"
 #include "painting/PaintTypes.h"
 #include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
@@ -50,6 +52,8 @@ void RegisterStartTypes() {
   engine::RegisterPhysicsTypes();
   SkeletonPainter::RegisterPainterTypes();
   RegisterDrawingBoardTypes();
+  RegisterColoringDownloadTypes();
+  RegisterColoringUploadTypes();
   static bool done = false;
   if (done) return;
   done = true;
@@ -57,4 +61,6 @@ void RegisterStartTypes() {
   engine::ComponentFactory::Register<GameManager>("GameManager");
   AddLuaBindingRegistrar(&RegisterStartBindings);
   AddLuaBindingRegistrar(&RegisterPaintingBindings);
+  AddLuaBindingRegistrar(&RegisterColoringDownloadBindings);
+  AddLuaBindingRegistrar(&RegisterColoringUploadBindings);
 }

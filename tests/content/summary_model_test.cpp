@@ -259,7 +259,7 @@ TEST_F(SummaryModelTest, WorldResetForgetsTheCatalogue) {
   engine::World::Reset();
   EXPECT_FALSE(SummaryModel::Instance);
   EXPECT_FALSE(SummaryModel::isLoadFinish);
-  EXPECT_EQ(SummaryModel::servers().production, SummaryModel::Servers{}.production);
+  EXPECT_EQ(SummaryModel::servers().production, SummaryModel::DefaultServers().production);
 }
 
 // ------------------------------------------------------------------ loading

@@ -23,6 +23,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/assets/Serialization.h"
 #include "engine/core/Files.h"
+#include "engine/core/Text.h"
 
 namespace fs = std::filesystem;
 using engine::Json;
@@ -34,11 +35,7 @@ constexpr const char* kManifestFile = "AssetBundle";
 constexpr const char* kResourcesManifestFile = "ResourcesManifest.cfg";
 constexpr const char* kResourcesPackageFile = "ResourcesPackage.cfg";
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+using engine::Lower;
 
 bool EndsWith(const std::string& s, std::string_view end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
