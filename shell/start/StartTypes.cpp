@@ -13,6 +13,7 @@
 #include "painting/DrawingBoard.h"
 #include "painting/coloring_server/lua/DownloadBindings.h"
 #include "painting/coloring_server/lua/UploadBindings.h"
+#include "toolkit/lua/ToolkitBindings.h"
 #include "painting/PaintTypes.h"
 #include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
@@ -54,6 +55,7 @@ void RegisterStartTypes() {
   RegisterDrawingBoardTypes();
   RegisterColoringDownloadTypes();
   RegisterColoringUploadTypes();
+  RegisterToolkitTypes();
   static bool done = false;
   if (done) return;
   done = true;
@@ -63,4 +65,5 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterPaintingBindings);
   AddLuaBindingRegistrar(&RegisterColoringDownloadBindings);
   AddLuaBindingRegistrar(&RegisterColoringUploadBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitBindings);
 }
