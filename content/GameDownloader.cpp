@@ -66,11 +66,7 @@ bool Exchange(const std::string& a, const std::string& b) {
 
 void GameDownloader::Awake() { Reset(); }
 
-void GameDownloader::OnDestroy() {
-  if (verifier_) verifier_->Abort();
-  verifier_.reset();
-  ab_download_.reset();
-}
+void GameDownloader::OnDestroy() { DropTransfers(); }
 
 void GameDownloader::Reset() {
   ResetRun();
@@ -138,18 +134,9 @@ void GameDownloader::CancelDownload() { Stop(emState::Cancel); }
 void GameDownloader::AbortDownload() { Stop(emState::Abort); }
 
 void GameDownloader::Stop(emState state) {
-  // Nested steps run as routines of their own: stop them all.
-  StopAllRoutines();
   routine_ = {};
-  if (verifier_) verifier_->Abort();
-  verifier_.reset();
-  if (ab_download_) {
-    if (state == emState::Abort) ab_download_->Abort();
-    else ab_download_->Cancel();
-  }
-  ab_download_.reset();
-  UpdateState(state);
-  Done();
+  // Nested steps run as routines of their own: all of them stop.
+  StopRun(state);
 }
 
 engine::Routine GameDownloader::RunDownload() {
@@ -192,15 +179,11 @@ engine::Routine GameDownloader::VerifyURLStep() {
     co_return;
   }
   for (std::string& url : url_group_) url = Common::GetAssetBundleDownloadURLBySubGameFunc(url, GamePackName);
-  verifier_ = std::make_unique<URLVerifier>(url_group_);
-  verifier_->Start();
-  while (!verifier_->IsDone()) co_await engine::NextFrame{};
-  current_url_ = verifier_->URL();
+  co_await PickURL(url_group_);
   if (current_url_.empty()) {
     Error(emErrorCode::InvalidURL, "Empty URL");
     co_return;
   }
-  verifier_.reset();
   UpdateCompleteValue(1, 1);
 }
 
@@ -331,19 +314,11 @@ engine::Routine GameDownloader::DownloadAssetBundleStep() {
   }
   Log::Info("--> download_files count: " + std::to_string(download_files_.size()));
   // Into the staging folder: the installed version stays whole until the copy step.
-  ab_download_ = std::make_unique<AssetBundleDownloader>(current_url_, 1);
-  ab_download_->Start(StagingFolder(), download_files_, newResources_);
-  for (;;) {
-    const bool done = ab_download_->IsDone();
-    UpdateCompleteValue(static_cast<float>(ab_download_->CompletedSize()),
-                        static_cast<float>(ab_download_->TotalSize()));
-    // Recorded as they arrive, so that a run killed later does not fetch them again.
-    SaveDownloadCacheData();
-    if (done) break;
-    co_await engine::NextFrame{};
-  }
-  if (ab_download_->ErrorCode() != emErrorCode::None)
-    Error(emErrorCode::DownloadAssetBundleFailed, ab_download_->URL() + " failed!");
+  // Recorded as they arrive, so that a run killed later does not fetch them again.
+  std::function<void()> record = [this] { SaveDownloadCacheData(); };
+  bool ok = false;
+  co_await FetchBundles(StagingFolder(), download_files_, newResources_, &ok, std::move(record));
+  if (!ok) Error(emErrorCode::DownloadAssetBundleFailed, ab_download_->URL() + " failed!");
 }
 
 engine::Routine GameDownloader::CheckSizeStep() {

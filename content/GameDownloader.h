@@ -77,8 +77,6 @@ class GameDownloader : public DownloadRun<GameDownloader, GameDownloaderState> {
   const std::vector<std::string>& url_group() const { return url_group_; }
   // Common::CACHE_PATH() + "/" + lower-case game + "/DownloadCache.cfg".
   const std::string& DOWNLOADCACHE_FILE_PATH() const { return downloadCacheFilePath_; }
-  // The list downloader of the last bundle step (kept after it ended).
-  const AssetBundleDownloader* ListDownloader() const { return ab_download_.get(); }
 
   // The bundles to fetch and to remove when the installed manifests (either
   // may be null) are replaced by the new ones. Names are taken in the order
@@ -140,8 +138,6 @@ class GameDownloader : public DownloadRun<GameDownloader, GameDownloaderState> {
   std::string downloadCacheFilePath_;
   engine::RoutineHandle routine_;
 
-  std::unique_ptr<URLVerifier> verifier_;
-  std::unique_ptr<AssetBundleDownloader> ab_download_;
   std::unique_ptr<WebRequestDownload> file_download_;
 
   // Of the current run.

@@ -22,11 +22,7 @@ bool IsFile(const std::string& path) {
 
 void PackageDownloader::Awake() { Reset(); }
 
-void PackageDownloader::OnDestroy() {
-  if (verifier_) verifier_->Abort();
-  verifier_.reset();
-  ab_download_.reset();
-}
+void PackageDownloader::OnDestroy() { DropTransfers(); }
 
 // Unlike the pack update, nobody listens for errors here: the log is the report.
 void PackageDownloader::Error(emErrorCode code, const std::string& message) {
@@ -44,30 +40,15 @@ bool PackageDownloader::StartDownload(const std::vector<std::string>& url_group,
   if (IsRunning()) return false;
   StopAllRoutines();
   Reset();
-  if (verifier_) verifier_->Abort();
-  verifier_.reset();
-  ab_download_.reset();
+  DropTransfers();
   url_group_ = url_group;  // our own copy: the address step rewrites it
   packages_name_ = packages_name;
   StartRoutine(Run());
   return true;
 }
 
-void PackageDownloader::CancelDownload() { Stop(emState::Cancel); }
-void PackageDownloader::AbortDownload() { Stop(emState::Abort); }
-
-void PackageDownloader::Stop(emState state) {
-  StopAllRoutines();
-  if (verifier_) verifier_->Abort();
-  verifier_.reset();
-  if (ab_download_) {
-    if (state == emState::Abort) ab_download_->Abort();
-    else ab_download_->Cancel();
-  }
-  ab_download_.reset();
-  UpdateState(state);
-  Done();
-}
+void PackageDownloader::CancelDownload() { StopRun(emState::Cancel); }
+void PackageDownloader::AbortDownload() { StopRun(emState::Abort); }
 
 engine::Routine PackageDownloader::Run() {
   UpdateState(emState::VerifyURL);
@@ -84,11 +65,7 @@ engine::Routine PackageDownloader::VerifyURLStep() {
   if (IsFailed()) co_return;
   UpdateCompleteValue(0, 1);
   for (std::string& url : url_group_) url = Common::CalcAssetBundleDownloadURL(url);
-  verifier_ = std::make_unique<URLVerifier>(url_group_);
-  verifier_->Start();
-  while (!verifier_->IsDone()) co_await engine::NextFrame{};
-  current_url_ = verifier_->URL();
-  verifier_.reset();
+  co_await PickURL(url_group_);
   if (current_url_.empty()) Error(emErrorCode::InvalidURL, "");
 }
 
@@ -118,14 +95,7 @@ engine::Routine PackageDownloader::DownloadAssetBundleStep() {
     if (!present) download.push_back(name);
   }
   if (download.empty()) co_return;
-  ab_download_ = std::make_unique<AssetBundleDownloader>(current_url_, 1);
-  ab_download_->Start(Common::PATH() + "/" + package, download, Common::LoadResourcesManifest(Common::MAINAPP));
-  for (;;) {
-    const bool done = ab_download_->IsDone();
-    UpdateCompleteValue(static_cast<float>(ab_download_->CompletedSize()),
-                        static_cast<float>(ab_download_->TotalSize()));
-    if (done) break;
-    co_await engine::NextFrame{};
-  }
-  if (ab_download_->ErrorCode() != emErrorCode::None) Error(emErrorCode::DownloadAssetBundleFailed, "");
+  bool ok = false;
+  co_await FetchBundles(Common::PATH() + "/" + package, download, Common::LoadResourcesManifest(Common::MAINAPP), &ok);
+  if (!ok) Error(emErrorCode::DownloadAssetBundleFailed, "");
 }

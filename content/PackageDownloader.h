@@ -49,14 +49,11 @@ class PackageDownloader : public DownloadRun<PackageDownloader, PackageDownloade
   // addresses by the address step; the chosen one; the package names.
   const std::vector<std::string>& url_group() const { return url_group_; }
   const std::vector<std::string>& packages_name() const { return packages_name_; }
-  // The list downloader of the last bundle step (kept after it ended).
-  const AssetBundleDownloader* ListDownloader() const { return ab_download_.get(); }
 
   void Awake() override;
   void OnDestroy() override;
 
  private:
-  void Stop(emState state);
   void Error(emErrorCode code, const std::string& message);
 
   engine::Routine Run();
@@ -66,6 +63,4 @@ class PackageDownloader : public DownloadRun<PackageDownloader, PackageDownloade
   std::vector<std::string> url_group_;
   std::vector<std::string> packages_name_;
 
-  std::unique_ptr<URLVerifier> verifier_;
-  std::unique_ptr<AssetBundleDownloader> ab_download_;
 };
