@@ -25,6 +25,14 @@ namespace fs = std::filesystem;
 
 class RoutineHost : public engine::Component {};
 
+// At least n bytes of numbered lines of seed: files large enough to be cut off
+// mid-transfer, different for each seed.
+inline std::string Filler(const std::string& seed, std::size_t n) {
+  std::string out;
+  while (out.size() < n) out += seed + " " + std::to_string(out.size()) + "\n";
+  return out;
+}
+
 // A small pack: two bundles sharing nothing, one with a scene, one package.
 inline const char* kPackDescription = R"({"pack": "mainapp", "version": 7, "bundles": [
   {"name": "mainapp/lua.bundle", "assets": ["Assets/MainApp/Lua/"], "dependencies": ["mainapp/common.bundle"],

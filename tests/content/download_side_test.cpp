@@ -51,12 +51,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Filler(const std::string& seed, std::size_t n) {
-  std::string out;
-  while (out.size() < n) out += seed + " " + std::to_string(out.size()) + "\n";
-  return out;
-}
-
 // Four bundles; "lua" is kept compressed on the server, "big" is large
 // enough to be cut off mid-transfer.
 const char* kMainDescription = R"({"pack": "mainapp", "version": 3, "bundles": [

@@ -72,12 +72,6 @@ std::string Description(const std::string& game, const Variant& v) {
   return text;
 }
 
-std::string Filler(const std::string& seed, std::size_t n) {
-  std::string out;
-  while (out.size() < n) out += seed + " " + std::to_string(out.size()) + "\n";
-  return out;
-}
-
 class PackUpdateTest : public ContentTest {
  public:
   void SetUp() override {
