@@ -57,11 +57,6 @@ MainThread::WorkToken MainThread::BeginBackgroundWork() {
   });
 }
 
-int MainThread::PendingBackgroundWork() {
-  std::lock_guard lock(g_workMutex);
-  return g_pendingWork;
-}
-
 bool MainThread::WaitForBackgroundWork(double timeoutSeconds) {
   std::unique_lock lock(g_workMutex);
   return g_workDone.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [] { return g_pendingWork == 0; });

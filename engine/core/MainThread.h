@@ -21,7 +21,6 @@ class MainThread {
   // sees does not depend on the machine's speed.
   using WorkToken = std::shared_ptr<void>;
   static WorkToken BeginBackgroundWork();
-  static int PendingBackgroundWork();
   // Blocks until no background work is pending or the time has passed;
   // true when none is pending.
   static bool WaitForBackgroundWork(double timeoutSeconds);

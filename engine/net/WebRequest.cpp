@@ -552,16 +552,6 @@ std::string WebRequest::GetResponseHeader(const std::string& name) const {
   return it == responseHeaders_.end() ? std::string() : it->second;
 }
 
-std::uint64_t WebRequest::downloadedBytes() const {
-  if (delivered_) return data_.size();
-  return transfer_ ? transfer_->received.load() : 0;
-}
-
-std::uint64_t WebRequest::uploadedBytes() const {
-  if (delivered_) return body_.size();
-  return transfer_ ? transfer_->uploaded.load() : 0;
-}
-
 float WebRequest::uploadProgress() const {
   if (isDone()) return 1.f;
   if (!transfer_ || body_.empty()) return 0.f;

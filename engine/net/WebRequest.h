@@ -128,12 +128,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string GetResponseHeader(const std::string& name) const;
   const std::map<std::string, std::string>& responseHeaders() const { return responseHeaders_; }
 
-  // Bytes received so far of the current answer.
-  std::uint64_t downloadedBytes() const;
   // 0..1 while the size is known, else 0; 1 once done.
   float downloadProgress() const;
-  // Body bytes sent so far, and the share of the body sent (1 once done).
-  std::uint64_t uploadedBytes() const;
+  // The share of the body sent (1 once done).
   float uploadProgress() const;
 
   struct Transfer;  // shared with the worker thread
