@@ -8,8 +8,6 @@
 #include "content/ResourcesManager.h"
 #include "content/WebRequestDownloadTest.h"
 #include "engine/assets/ComponentFactory.h"
-#include "content/lua/ContentBindings.h"
-#include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/LuaScriptSource.h"
 
 void RegisterContentTypes() {
@@ -22,7 +20,6 @@ void RegisterContentTypes() {
     engine::ComponentFactory::Register<PackageDownloader>("PackageDownloader");
     engine::ComponentFactory::Register<ExtendResManager>("ExtendResManager");
     engine::ComponentFactory::Register<WebRequestDownloadTest>("WebRequestDownloadTest");
-    AddLuaBindingRegistrar(&RegisterContentBindings);
   }
 
   // The Lua environments (shell) read scripts through the asset front door;

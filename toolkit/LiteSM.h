@@ -11,7 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/math/Vector3.h"
-#include "shell/lua/LuaDelegates.h"
+#include "core/Delegates.h"
 
 namespace TAMSEL {
 

@@ -20,10 +20,10 @@
 // Lua host's. Idempotent; runs again after engine::lua::ResetBindings().
 void RegisterLuaHostBindings();
 
-// Layers the shell cannot see (content, painting) add their binding
-// registration here once at start-up; the Lua environments' starter runs
-// them all, after the host's, before it creates a state. Registrars must be
-// idempotent; adding one twice keeps one.
+// Start-up adds the binding registration of every layer above the shell
+// here, once; the Lua environments' starter runs them all, after the host's,
+// before it creates a state. Registrars must be idempotent; adding one twice
+// keeps one.
 void AddLuaBindingRegistrar(void (*registrar)());
 void RegisterAllLuaBindings();
 

@@ -26,7 +26,7 @@
 #include "engine/core/World.h"
 #include "engine/lua/Lua.h"
 #include "engine/testing/WorldTest.h"
-#include "shell/lua/LuaDelegates.h"
+#include "core/Delegates.h"
 #include "shell/lua/LuaEnv.h"
 #include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/LuaScriptSource.h"

@@ -16,7 +16,7 @@
 #include "engine/lua/Lua.h"
 #include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/QualaManagerMain.h"
-#include "tests/shell/start/start_test_support.h"
+#include "tests/start/start_test_support.h"
 
 namespace {
 

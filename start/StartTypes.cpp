@@ -1,10 +1,11 @@
-#include "shell/start/StartTypes.h"
+#include "start/StartTypes.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "content/ContentTypes.h"
+#include "content/lua/ContentBindings.h"
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
@@ -18,8 +19,8 @@
 #include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
 #include "shell/lua/LuaHostBindings.h"
-#include "shell/start/GameLaunch.h"
-#include "shell/start/GameManager.h"
+#include "start/GameLaunch.h"
+#include "start/GameManager.h"
 
 namespace lua = engine::lua;
 
@@ -61,6 +62,9 @@ void RegisterStartTypes() {
   done = true;
   engine::ComponentFactory::Register<GameLaunch>("GameLaunch");
   engine::ComponentFactory::Register<GameManager>("GameManager");
+  // Every Lua binding above the shell, in registration order; the Lua
+  // environments' starter runs them after the shell's own.
+  AddLuaBindingRegistrar(&RegisterContentBindings);
   AddLuaBindingRegistrar(&RegisterStartBindings);
   AddLuaBindingRegistrar(&RegisterPaintingBindings);
   AddLuaBindingRegistrar(&RegisterColoringDownloadBindings);

@@ -1,4 +1,4 @@
-#include "shell/start/GameLaunch.h"
+#include "start/GameLaunch.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "shell/start/GameManager.h"
+#include "start/GameManager.h"
 
 #include <stdexcept>
 

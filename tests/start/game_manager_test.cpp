@@ -15,8 +15,8 @@
 #include "content/SummaryModel.h"
 #include "shell/lua/QualaManager.h"
 #include "shell/lua/QualaManagerMain.h"
-#include "shell/start/GameManager.h"
-#include "tests/shell/start/start_test_support.h"
+#include "start/GameManager.h"
+#include "tests/start/start_test_support.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "painting/TexturePainterManager.h"
 #include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/QualaManagerMain.h"
-#include "tests/shell/start/start_test_support.h"
+#include "tests/start/start_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/testing/WorldTest.h"
-#include "shell/start/StartTypes.h"
+#include "start/StartTypes.h"
 #include "tests/content/content_test_support.h"
 
 namespace start_test {

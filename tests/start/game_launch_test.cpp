@@ -16,8 +16,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "shell/lua/QualaManagerMain.h"
-#include "shell/start/GameLaunch.h"
-#include "tests/shell/start/start_test_support.h"
+#include "start/GameLaunch.h"
+#include "tests/start/start_test_support.h"
 
 namespace {
 
