@@ -311,6 +311,20 @@ void MarkSubtreeDead(GameObject* go) {
   for (Transform* child : go->transform()->children()) MarkSubtreeDead(child->gameObject());
 }
 
+// The tear-down order of one component: OnDisable (if it was enabled), its
+// routines and timers stopped, then OnDestroy (if it woke). Marks it
+// destroyed, so it runs once.
+void TearDownComponent(Component* c) {
+  if (c->enableCalled_) {
+    c->enableCalled_ = false;
+    World::Guard(c, "OnDisable", [c] { c->OnDisable(); });
+  }
+  World::StopRoutinesOf(c);
+  World::CancelTimers(c);
+  c->destroyed_ = true;
+  if (c->awoken_) World::Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+}
+
 // Runs OnDisable and OnDestroy for a subtree, children after their parent.
 void RunDestroyCallbacks(GameObject* go) {
   // Over a copy: a callback may destroy a neighbour at once.
@@ -318,14 +332,7 @@ void RunDestroyCallbacks(GameObject* go) {
   for (auto& owned : go->components()) components.push_back(owned.get());
   for (Component* c : components) {
     if (!c->TakesPartInFrame() || c->destroyed_) continue;
-    if (c->enableCalled_) {
-      c->enableCalled_ = false;
-      World::Guard(c, "OnDisable", [c] { c->OnDisable(); });
-    }
-    World::StopRoutinesOf(c);
-    World::CancelTimers(c);
-    c->destroyed_ = true;
-    if (c->awoken_) World::Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
+    TearDownComponent(c);
     RemoveFromFrameList(c);
   }
   auto children = go->transform()->children();
@@ -362,16 +369,7 @@ void Unlink(GameObject* go, std::vector<std::unique_ptr<GameObject>>& into) {
 void FinalizeComponent(Component* c) {
   auto& s = S();
   GameObject* go = c->gameObject();
-  if (!c->destroyed_) {
-    if (c->enableCalled_) {
-      c->enableCalled_ = false;
-      World::Guard(c, "OnDisable", [c] { c->OnDisable(); });
-    }
-    World::StopRoutinesOf(c);
-    World::CancelTimers(c);
-    c->destroyed_ = true;
-    if (c->awoken_) World::Guard(c, "OnDestroy", [c] { c->OnDestroy(); });
-  }
+  if (!c->destroyed_) TearDownComponent(c);
   RemoveFromFrameList(c);
   auto& list = go->components_;
   for (auto it = list.begin(); it != list.end(); ++it) {
