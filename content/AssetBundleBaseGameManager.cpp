@@ -12,6 +12,7 @@
 #include "content/Common.h"
 #include "content/FileHelper.h"
 #include "core/CryptUtils.h"
+#include "core/NativeFacts.h"
 #include "core/SettingReader.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
@@ -19,7 +20,6 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
-#include "shell/ZNUtils.h"
 #include "engine/core/Text.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +85,7 @@ std::string AssetBundleBaseGameManager<T>::ResRoot() const {
 
 template <typename T>
 std::string AssetBundleBaseGameManager<T>::IsCacheClearedKey() const {
-  return "IsCleared_" + ZNUtils::GetThisAppVerName();
+  return "IsCleared_" + NativeFacts::AppVersionName();
 }
 
 template <typename T>
@@ -172,7 +172,7 @@ engine::Routine AssetBundleBaseGameManager<T>::Preprocess() {
                   copiedKey + ":0");
         copy = true;
       } else if (settings.isSingleGameApp &&
-                 ZNUtils::GetThisAppVerName() != engine::Prefs::GetString(CopiedVersionKey(), "")) {
+                 NativeFacts::AppVersionName() != engine::Prefs::GetString(CopiedVersionKey(), "")) {
         Log::Info(pack + "  do_initial_copy ===> Sub true");
         copy = true;
         if (SettingAsset* live = SettingReader::ScriptableObject()) live->IsNeedHotFix = true;
@@ -241,7 +241,7 @@ engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
   }
 
   StoreInt(key, 1);
-  engine::Prefs::SetString(CopiedVersionKey(), ZNUtils::GetThisAppVerName());
+  engine::Prefs::SetString(CopiedVersionKey(), NativeFacts::AppVersionName());
   engine::Prefs::Save();
   Log::Info(pack + " => CopyAllInitialFiles End");
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "content/BackgroundResManager.h"
+#include "core/NativeFacts.h"
 #include "core/SettingReader.h"
 #include "engine/assets/Serialization.h"
 #include "engine/core/Application.h"
@@ -15,7 +16,6 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/net/WebRequest.h"
-#include "shell/ZNUtils.h"
 #include "engine/core/Text.h"
 
 using engine::Json;
@@ -338,8 +338,8 @@ engine::Routine SummaryModel::Load(std::string mainAppName) {
   using engine::WebRequest;
   const std::string address = fmt::format("{0}/summary?p={1}&a={2}&lang={3}&channel={4}&v={5}&t={6}", base, "android",
                                           WebRequest::EscapeURL(mainAppName), language,
-                                          WebRequest::EscapeURL(ZNUtils::GetChannelName()),
-                                          WebRequest::EscapeURL(ZNUtils::GetThisAppVerName()),
+                                          WebRequest::EscapeURL(NativeFacts::ChannelName()),
+                                          WebRequest::EscapeURL(NativeFacts::AppVersionName()),
                                           settings.isStaging ? "1" : "0");
 
   const bool reachable =
@@ -378,11 +378,11 @@ engine::Routine SummaryModel::Load(std::string mainAppName) {
     Log::Warning("<-" + legacy + "\n从PlayPrefs读取失败，接下来尝试本地StreamingAssets -> " + packaged);
   }
 
-  std::string shipped = ZNUtils::ReadStreamingAssetsFileAllText(packaged);
+  std::string shipped = NativeFacts::PackagedText(packaged);
   if (HandleJson(shipped)) co_return;
   Log::Warning("<-" + shipped + "\n从StreamingAssets读取失败，接下来尝试本地StreamingAssets [summary.json]");
 
-  if (HandleJson(ZNUtils::ReadStreamingAssetsFileAllText("summary.json"))) co_return;
+  if (HandleJson(NativeFacts::PackagedText("summary.json"))) co_return;
   Log::Error("No Summary GameInfo!");
   isLoadFinish = true;
 }

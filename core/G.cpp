@@ -25,17 +25,6 @@ std::string Join(std::string host, const char* path) {
 
 using engine::Lower;
 
-// A hook that is missing or throws gives the fallback.
-std::string Ask(const std::function<std::string()>& hook, const char* what, const std::string& fallback) {
-  if (!hook) return fallback;
-  try {
-    return hook();
-  } catch (const std::exception& e) {
-    engine::Log::Errorf("G: asking the native part for the {} failed: {}", what, e.what());
-    return fallback;
-  }
-}
-
 }  // namespace
 
 const engine::WaitForSeconds G::QuarterSeconds{0.25f};
@@ -84,8 +73,9 @@ std::string G::GetDateString(const std::tm& localDate) {
 }
 
 std::string G::DEFAULT_URL_ANDROID() {
-  std::string channel = Ask(NativeFacts::channelName, "channel name", "unknown");
+  std::string channel = NativeFacts::Ask<std::string>(NativeFacts::channelName, "G", "channel name", "unknown");
   if (Lower(channel) == "google") return settings().storePageOfMakersApps;
-  std::string package = Ask(NativeFacts::bundleId, "package name", engine::Application::identifier());
+  std::string package =
+      NativeFacts::Ask<std::string>(NativeFacts::bundleId, "G", "package name", engine::Application::identifier());
   return fmt::format("market://details?id={0}", package);
 }

@@ -11,13 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "core/NativeFacts.h"
 #include "engine/core/Routine.h"
-
-// Facts only the native part knows. The shell installs the hooks at start-up;
-// core reads them without depending on the shell.
-struct NativeFacts {
-  static inline std::function<std::string()> channelName, bundleId;
-};
 
 class G {
  public:

@@ -1,9 +1,10 @@
 #include "shell/ShellTypes.h"
 
 #include "core/CoreTypes.h"
-#include "core/G.h"
+#include "core/NativeFacts.h"
 #include "engine/audio/AudioTypes.h"
 #include "shell/ZNApplication.h"
+#include "shell/ZNChannelUtils.h"
 #include "shell/ZNUtils.h"
 #include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/ShellBindings.h"
@@ -19,8 +20,17 @@ void RegisterShellTypes() {
   engine::RegisterAudioTypes();
   RegisterRootAndSoundTypes();
   RegisterLuaHostTypes();
-  // The shared constants ask the native part for these two facts; core cannot
-  // see the bridge, so the shell hands them over here.
+  InstallNativeFacts();
+}
+
+// Core and the layers above ask the native part through these hooks; they
+// cannot see the bridge, so the shell hands it over here.
+void InstallNativeFacts() {
   NativeFacts::channelName = [] { return ZNUtils::GetChannelName(); };
   NativeFacts::bundleId = [] { return ZNUtils::GetAppBundleID(); };
+  NativeFacts::appVersionName = [] { return ZNUtils::GetThisAppVerName(); };
+  NativeFacts::deviceId = [] { return ZNUtils::GetDeviceUID(); };
+  NativeFacts::osFullName = [] { return ZNUtils::GetDeviceOSFullname(); };
+  NativeFacts::channelLanguage = [] { return ZNChannelUtils::GetLanguageByChannel(); };
+  NativeFacts::packagedText = [](const std::string& path) { return ZNUtils::ReadStreamingAssetsFileAllText(path); };
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/NativeFacts.h"
 #include "content/SimpleJsonReader.h"
 #include "core/SettingReader.h"
 #include "engine/core/Application.h"
@@ -13,8 +14,6 @@
 #include "engine/core/World.h"
 #include "engine/render/Texture2D.h"
 #include "painting/coloring_server/JsonSplit.h"
-#include "shell/ZNChannelUtils.h"
-#include "shell/ZNUtils.h"
 #include "engine/core/Text.h"
 
 namespace Game::ColoringDraw::Data {
@@ -144,11 +143,11 @@ InstallData UploadDataHelper::MakeInstallData() {
   const engine::RuntimePlatform platform = engine::Application::platform();
   InstallData data;
   data.bundleId = GetBundleId();
-  data.deviceCode = ZNUtils::GetDeviceUID();
-  data.channel = ZNUtils::GetChannelName();
-  data.language = Lower(engine::ToString(ZNChannelUtils::GetLanguageByChannel()));
+  data.deviceCode = NativeFacts::DeviceId();
+  data.channel = NativeFacts::ChannelName();
+  data.language = Lower(engine::ToString(NativeFacts::ChannelLanguage()));
   data.platform = engine::ToString(platform);
-  data.os = ZNUtils::GetDeviceOSFullname();
+  data.os = NativeFacts::OsFullName();
   data.deviceType = DeviceTypeName(platform);
   data.appVersion = engine::Application::version();
   data.configVersion = GetConfVersion();
@@ -237,7 +236,7 @@ void UploadDataHelper::UploadTexture(const std::string& patternCode, const std::
     return;
   }
   const std::string bundleId = GetBundleId();
-  const std::string deviceCode = ZNUtils::GetDeviceUID();
+  const std::string deviceCode = NativeFacts::DeviceId();
   const std::string fileName = texture->name() + ".png";
   const std::size_t size = png.size();
 

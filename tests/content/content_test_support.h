@@ -17,6 +17,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Routine.h"
 #include "engine/testing/WorldTest.h"
+#include "shell/ShellTypes.h"
 #include "tools/packtool/PackTool.h"
 
 namespace content_test {
@@ -53,6 +54,8 @@ class ContentTest : public engine::testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    // The device facts come from the native part's stand-in, as on a device.
+    InstallNativeFacts();
     packaged = temp / "packaged";
     engine::Paths::SetStreamingAssetsPath(packaged.string());
   }

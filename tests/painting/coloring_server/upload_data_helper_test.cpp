@@ -27,6 +27,7 @@
 #include "painting/coloring_server/JsonSplit.h"
 #include "painting/coloring_server/UploadDataHelper.h"
 #include "painting/coloring_server/lua/UploadBindings.h"
+#include "shell/ShellTypes.h"
 #include "shell/ZNChannelUtils.h"
 #include "shell/ZNNativeCalls.h"
 #include "tools/localserver/LocalServer.h"
@@ -117,6 +118,7 @@ class UploadDataHelperTest : public engine::testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    InstallNativeFacts();
     ASSERT_TRUE(server.Start());
     for (const std::string& path : {kInstallPath, kDrawPath, kImagePath}) {
       server.AddRoute("POST", path, [](const localserver::Request&, localserver::Response& r) { r.body = "ok"; });
