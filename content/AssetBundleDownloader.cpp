@@ -48,8 +48,8 @@ bool AssetBundleDownloader::Start(const std::string& root, const std::vector<std
     Lock lock(lock_obj_);
     for (auto& slot : downloads_) slot->busy = false;
     if (!manifest) {
+      errorCode_ = emErrorCode::ParameterError;  // before done: pollers read them without the lock
       isDone_ = true;
-      errorCode_ = emErrorCode::ParameterError;
       Log::Error("AssetBundleDownloader: Start -> resources_manifest is null");
       return false;
     }

@@ -200,7 +200,6 @@ struct WebRequestDownload::Core {
   std::uint64_t requestId = 0;  // the request whose callbacks count
   bool requestHasRange = false;
   bool requestHasIms = false;
-  std::int64_t requestOffset = 0;
   bool restartedFromZero = false;
 
   std::string FullName() const {
@@ -355,11 +354,13 @@ struct WebRequestDownload::Core {
     CloseContent(c);
     contentFile.reset();
     DropRequest();
-    isDone = true;
     std::error_code ec;
     const auto size = fs::file_size(target, ec);
-    if (shortOfAnnounced || ec || static_cast<std::int64_t>(size) != expected) {
-      errorCode = Code::UnmatchedLength;
+    const bool unmatched = shortOfAnnounced || ec || static_cast<std::int64_t>(size) != expected;
+    // The outcome before done: a poller that sees done must see its code.
+    if (unmatched) errorCode = Code::UnmatchedLength;
+    isDone = true;
+    if (unmatched) {
       Log::Info(url + localName + "\n==>ERROR_CODE:" + ToString(Code::UnmatchedLength));
       RaiseError();
     }
@@ -380,7 +381,6 @@ struct WebRequestDownload::Core {
     requestHasIms = !requestHasRange && contentFile && contentFile->lastModified.has_value();
     if (requestHasRange) rq.headers.emplace_back("Range", "bytes=" + std::to_string(range) + "-");
     else if (requestHasIms) rq.headers.emplace_back("If-Modified-Since", HttpDate(*contentFile->lastModified));
-    requestOffset = range;
     const std::uint64_t id = requestId;
     rq.onHeaders = [self, id](const HttpResponse& r) { return self->OnResponse(id, r, self); };
     rq.onBody = [self, id](std::span<const std::uint8_t> bytes) { return self->OnRead(id, bytes); };
@@ -406,10 +406,12 @@ struct WebRequestDownload::Core {
         BeginRead(r, r.contentLength);
         return true;
       case 206: {
+        // Only bytes that continue the file where it stands can be appended
+        // (a 206 to a request without a Range, too, must start there).
         auto start = ContentRangeStart(r.Header("Content-Range"));
-        if (!start || *start != requestOffset) {
-          Log::Warningf("WebRequestDownload - \"{}\" answered bytes from {} where {} were asked; starting over",
-                        localName, start ? std::to_string(*start) : std::string("?"), requestOffset);
+        if (!start || *start != c.position) {
+          Log::Warningf("WebRequestDownload - \"{}\" answered bytes from {} where the file stands at {}; starting over",
+                        localName, start ? std::to_string(*start) : std::string("?"), c.position);
           if (restartedFromZero) {
             LogFailure("the server keeps answering the wrong range", nullptr);
             Fail(Code::DownloadError);
@@ -420,7 +422,7 @@ struct WebRequestDownload::Core {
           SendRequest(0, self);
           return false;
         }
-        BeginRead(r, r.contentLength < 0 ? -1 : c.lastTimeCompletedLength + r.contentLength);
+        BeginRead(r, r.contentLength < 0 ? -1 : c.position + r.contentLength);
         return true;
       }
       case 304:

@@ -18,11 +18,13 @@
 //   d.Start(root, "mainapp/lua.bundle", 0, onUpdate, onError, 0);
 //
 // Beyond the plain protocol: a 206 whose Content-Range does not start where
-// asked, or a 200 to a Range request, starts the file over from its first
-// byte; a 416 to a Range request for a file that is already whole counts as
-// done; a transfer that receives no body bytes for the idle time-out fails
-// with TimeOut; a body that ends short of its announced length never replaces
-// the target; names that are not safe relative paths are refused.
+// the file stands (also one answering a request without a Range), or a 200
+// to a Range request, starts the file over from its first byte; a 416 to a
+// Range request for a file that is already whole counts as done; a transfer
+// that receives no body bytes for the idle time-out fails with TimeOut; a
+// body that ends short of its announced length never replaces the target;
+// names that are not safe relative paths are refused. The outcome is always
+// set before isDone, so a poller that sees done sees the outcome.
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -320,6 +320,43 @@ TEST_F(WebRequestDownloadTest, ADropAtAnyByteThenARestartGivesTheSameFile) {
   }
 }
 
+// A server that answers every request with a 206 of the whole file, also one
+// that asked only whether the file changed.
+TEST_F(WebRequestDownloadTest, A206ThatDoesNotContinueTheFileStartsItOver) {
+  server->AddRoute("GET", "/pack/a.bin", [this](const localserver::Request&, localserver::Response& r) {
+    r.status = 206;
+    r.contentType = "application/octet-stream";
+    r.headers.emplace_back("Content-Range", "bytes 0-" + std::to_string(kSize - 1) + "/" + std::to_string(kSize));
+    r.headers.emplace_back("Last-Modified", kT0Date);
+    r.body = source;
+  });
+  WritePartial(source.substr(0, 5000) + Trailer(Ticks(kT0)));
+  Events ev;
+  WebRequestDownload d(url());
+  Run(d, ev);
+  EXPECT_EQ(d.errorCode(), Code::None) << ToString(d.errorCode());
+  EXPECT_EQ(Read(Target()), source);  // not the kept part followed by the whole file
+  EXPECT_FALSE(fs::exists(Partial()));
+  EXPECT_EQ(d.totalSize(), kSize);
+  EXPECT_EQ(Asked(), (std::vector<std::string>{kIms, "plain"}));
+}
+
+// The outcome is published before done: a poller that sees done never sees
+// the code of a run still under way.
+TEST_F(WebRequestDownloadTest, APollerThatSeesDoneSeesTheOutcome) {
+  server->SetFault("/pack/a.bin", Fault::NoLength());
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    fs::remove_all(root);
+    WebRequestDownload d(url());
+    d.Start(root, "pack/a.bin", 0, nullptr, nullptr, 0);
+    while (!d.isDone()) {
+    }
+    EXPECT_EQ(d.errorCode(), Code::UnmatchedLength);
+    WaitDone(d);
+  }
+}
+
 TEST_F(WebRequestDownloadTest, PartialFilesWithoutAValidTrailerStartOver) {
   struct Case {
     const char* name;
