@@ -11,6 +11,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/text/Font.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,12 @@ void RegisterBuiltIns(std::map<std::type_index, DecoderEntry>& d) {
                             a->set_sourcePath(source);
                             return std::static_pointer_cast<Asset>(a);
                           }};
+  d[typeid(Font)] = {{".ttf", ".ttc", ".otf"}, [](const std::string& bytes, const std::string& source) {
+                       std::string error;
+                       auto font = Font::FromBytes(bytes, source, &error);
+                       if (!font) Log::Error("Font " + source + " is damaged: " + error);
+                       return std::static_pointer_cast<Asset>(font);
+                     }};
   d[typeid(ObjectTemplate)] = {{".prefab"}, [](const std::string& bytes, const std::string& source) {
                                  std::string error;
                                  auto doc = Document::Parse(bytes, source, &error);
