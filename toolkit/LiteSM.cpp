@@ -67,14 +67,19 @@ void LiteSM::SetNextState(const std::string& value) {
     return;
   }
   mNextState = value;
-  // An exit callback that asks for "None" again must not leave the state twice.
+  // A state that is leaving already (its exit asks for "None") leaves once.
   if (value == kNone && mCurState && mCurState.get() != exiting_) {
     StatePtr leaving = mCurState;  // the exit callback may clear the machine
-    exiting_ = leaving.get();
-    leaving->OnNotifyExit();
-    exiting_ = nullptr;
+    Leave(*leaving);
     if (mCurState == leaving) mCurState.reset();
   }
+}
+
+void LiteSM::Leave(LiteState& state) {
+  const LiteState* outer = exiting_;
+  exiting_ = &state;
+  state.OnNotifyExit();
+  exiting_ = outer;
 }
 
 void LiteSM::Update(float deltaTime) {
@@ -85,11 +90,16 @@ void LiteSM::Update(float deltaTime) {
       mNextState = kNone;
     } else {
       StatePtr next = it->second;
+      const std::string name = it->first;
       StatePtr leaving = mCurState;
       next->LastState = leaving ? leaving->Name : kNone;
       next->TickTime = 0.f;
-      if (leaving) leaving->OnNotifyExit();
+      if (leaving) Leave(*leaving);
       mNextState = kNone;
+      // An exit that cleared the machine ends the change: the state asked
+      // for is no longer registered.
+      auto still = mStates.find(name);
+      if (still == mStates.end() || still->second != next) return;
       mCurState = next;
       next->OnNotifyEnter();
       return;

@@ -102,6 +102,8 @@ class LiteSM : public std::enable_shared_from_this<LiteSM> {
     return it == map.end() ? fallback : it->second;
   }
   void LetGo(LiteState& state);
+  // Runs the state's exit, marked as leaving while it runs.
+  void Leave(LiteState& state);
 
   std::map<std::string, StatePtr> mStates;
   std::map<std::string, int> mIntParams;
@@ -113,7 +115,7 @@ class LiteSM : public std::enable_shared_from_this<LiteSM> {
   std::map<std::string, engine::Ref<engine::GameObject>> mGameObjectParams;
   StatePtr mCurState;
   std::string mNextState = "None";
-  const LiteState* exiting_ = nullptr;  // the state whose exit is running on a "None" request
+  const LiteState* exiting_ = nullptr;  // the state whose exit is running
 };
 
 }  // namespace TAMSEL

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +203,49 @@ TEST_F(LiteSMTest, ExitAskingForNoneAgainLeavesOnce) {
   m.SetNextState("None");
   EXPECT_EQ(exits, 1);
   EXPECT_EQ(m.CurState(), nullptr);
+}
+
+// What an exit handler may ask for while a change leaves its state: each
+// row runs a change from A to B whose A.exit does one thing.
+TEST_F(LiteSMTest, ExitHandlerActingDuringAChange) {
+  struct Row {
+    const char* what;
+    std::function<void(LiteSM&)> inExit;
+    const char* current;  // "" for none
+    const char* next;
+  };
+  const Row rows[] = {
+      {"asks for None", [](LiteSM& m) { m.SetNextState("None"); }, "B", "None"},
+      {"asks for the state being entered", [](LiteSM& m) { m.SetNextState("B"); }, "B", "None"},
+      {"asks for a third state", [](LiteSM& m) { m.SetNextState("C"); }, "B", "None"},
+      {"asks for itself", [](LiteSM& m) { m.SetNextState("A"); }, "B", "None"},
+      {"clears the machine", [](LiteSM& m) { m.Clear(); }, "", "None"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    LiteSM m;
+    std::vector<std::string> notes;
+    auto noted = [&](const std::string& name) {
+      m.Add(
+          name, [&](LiteState& s) { notes.push_back(s.Name + ".enter"); }, nullptr,
+          [&](LiteState& s) {
+            notes.push_back(s.Name + ".exit");
+            if (s.Name == "A") row.inExit(m);
+          });
+    };
+    noted("A");
+    noted("B");
+    noted("C");
+    m.SetNextState("A");
+    m.Update(0.f);
+    m.SetNextState("B");
+    m.Update(0.f);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "A.exit"), 1) << "the exit runs once";
+    EXPECT_EQ(m.CurState() ? m.CurState()->Name : "", row.current);
+    EXPECT_EQ(m.NextState(), row.next);
+    m.Update(0.f);
+    EXPECT_EQ(m.CurState() ? m.CurState()->Name : "", row.current) << "nothing changes on the tick after";
+  }
 }
 
 TEST_F(LiteSMTest, ParameterTablesStoreAndFallBack) {
