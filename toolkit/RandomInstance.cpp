@@ -66,6 +66,10 @@ engine::GameObject* RandomInstance::MakeCopy() {
     engine::Log::Error("RandomInstance: copying the template \"" + original->name() + "\" failed");
     return nullptr;
   }
+  // A copy of the spawner's own object is a clone, not a spawner: left with
+  // the spawner's components, every clone would make copies of its own.
+  if (original == gameObject())
+    for (RandomInstance* inherited : copy->GetComponents<RandomInstance>()) engine::DestroyImmediate(inherited);
   engine::Transform* t = copy->transform();
   if (t->parent() != parent) t->SetParent(parent, false);
   t->set_localPosition(from->localPosition());

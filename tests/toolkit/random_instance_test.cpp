@@ -209,6 +209,28 @@ TEST_F(RandomInstanceTest, TempletMustBeThisObjectOrADescendant) {
   EXPECT_TRUE(Copies().empty());
 }
 
+TEST_F(RandomInstanceTest, ClonesOfTheSpawnersOwnObjectNeverSpawn) {
+  RegisterToolkitTypes();  // so copies carry the component as content places it
+  GameObject* field = GameObject::Create("Field");
+  GameObject* flower = GameObject::Create("Flower", field);
+  GameObject::Create("Petal", flower);
+  auto* ri = flower->AddComponent<RandomInstance>();
+  ri->templet = flower;
+  ri->RandomTime = 1.f;
+  ri->Num = 3;
+  ri->PosQuater = 1.f;
+  ri->RandomPos1 = {6, 0, 0};
+  Step(80, 0.25f);  // 20 s
+  ASSERT_EQ(field->transform()->childCount(), 4) << "the spawner and exactly three clones";
+  EXPECT_EQ(ri->timeNow, 3);
+  for (engine::Transform* t : field->transform()->children()) {
+    if (t->gameObject() == flower) continue;
+    EXPECT_TRUE(t->gameObject()->GetComponents<RandomInstance>().empty()) << "a clone carries no spawner";
+    EXPECT_EQ(t->childCount(), 1) << "the rest of the object is copied";
+  }
+  EXPECT_EQ(flower->GetComponents<RandomInstance>().size(), 1u);
+}
+
 TEST_F(RandomInstanceTest, DestroyCancelsPendingCopies) {
   auto* ri = spawner->AddComponent<RandomInstance>();
   ri->templet = star;
