@@ -170,6 +170,13 @@ bool IsSameOrInside(const fs::path& inner, const fs::path& outer) {
   return o == outer.end();
 }
 
+// Removes the folders of the tree, deepest first, that hold nothing.
+void RemoveEmptyFolders(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_directory() && !entry.is_symlink()) RemoveEmptyFolders(entry.path());
+  if (fs::is_empty(folder)) fs::remove(folder);
+}
+
 // Renames; across file systems copies beside the target and renames over it.
 void MoveFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -312,8 +319,15 @@ void Extensions::MoveDirectory(std::string_view source, std::string_view target)
   if (IsSameOrInside(realTo, realFrom))
     throw std::invalid_argument("cannot move folder " + from.string() + " into itself (" + to.string() + ")");
 
-  // Every non-folder entry of the tree (links included, never followed), by folder.
-  std::map<fs::path, std::vector<fs::path>> filesByFolder;
+  // Every non-folder entry of the tree (links included, never followed), by
+  // folder, shallow folders first: moving a folder into one of its ancestors
+  // (a/b to a) sends a/b/b/x to a/b/x, whose own file must have gone first.
+  auto shallowFirst = [](const fs::path& l, const fs::path& r) {
+    const auto dl = std::distance(l.begin(), l.end());
+    const auto dr = std::distance(r.begin(), r.end());
+    return dl != dr ? dl < dr : l < r;
+  };
+  std::map<fs::path, std::vector<fs::path>, decltype(shallowFirst)> filesByFolder(shallowFirst);
   for (const auto& entry : fs::recursive_directory_iterator(from)) {
     if (entry.is_directory() && !entry.is_symlink()) continue;
     filesByFolder[entry.path().parent_path()].push_back(entry.path());
@@ -325,6 +339,12 @@ void Extensions::MoveDirectory(std::string_view source, std::string_view target)
     const fs::path destination = relative == "." ? to : to / relative;
     fs::create_directories(destination);
     for (const auto& file : files) MoveFile(file, destination / file.filename());
+  }
+  // A source inside the target may now hold files moved into it: only its
+  // emptied folders go.
+  if (IsSameOrInside(realFrom, realTo)) {
+    RemoveEmptyFolders(from);
+    return;
   }
   DeleteDirectory(from);
 }

@@ -169,7 +169,9 @@ class Extensions {
   // replacing files of the same name, then deletes the source tree. Trailing
   // back-slashes and blanks are dropped from both paths and back-slashes read
   // as "/". A target equal to or inside the source throws std::invalid_argument
-  // before anything is touched. Only folders that hold files are recreated;
+  // before anything is touched; for a source inside the target (a folder moved
+  // into one of its ancestors) only the emptied source folders are deleted,
+  // never a file moved into them. Only folders that hold files are recreated;
   // symbolic links move as links.
   static void MoveDirectory(std::string_view source, std::string_view target);
 

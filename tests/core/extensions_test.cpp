@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Files.h"
@@ -334,6 +335,50 @@ TEST(ExtensionsFolders, MoveDirectoryRefusesATargetInsideTheSource) {
   Extensions::MoveDirectory(source.string(), source.string() + "2");
   EXPECT_EQ(Read(temp.path() / "source2" / "inner" / "also.txt"), "also");
   EXPECT_FALSE(fs::exists(source));
+}
+
+// Moving a folder into one of its ancestors: files whose new place lies
+// inside the source tree must survive the deletion of that tree.
+TEST(ExtensionsFolders, MoveDirectoryIntoAnAncestorKeepsEveryFile) {
+  struct Row {
+    const char* what;
+    const char* source;  // below the temporary folder "a"
+    const char* target;
+    std::vector<std::pair<std::string, std::string>> files;     // below the source
+    std::vector<std::pair<std::string, std::string>> expected;  // below the target
+  };
+  const std::vector<Row> rows = {
+      {"a/b into a, a/b/b/x present", "a/b", "a", {{"b/x", "x"}, {"y", "y"}}, {{"b/x", "x"}, {"y", "y"}}},
+      {"a/b into a, a/b/c/x and a/b/b/c/x present", "a/b", "a", {{"c/x", "first"}, {"b/c/x", "second"}},
+       {{"c/x", "first"}, {"b/c/x", "second"}}},
+      {"a/b/c into a", "a/b/c", "a", {{"b/c/x", "deep"}, {"b/z", "z"}}, {{"b/c/x", "deep"}, {"b/z", "z"}}},
+      {"a/b/c into a/b", "a/b/c", "a/b", {{"c/c/x", "x"}, {"w", "w"}}, {{"c/c/x", "x"}, {"w", "w"}}},
+      {"the target's own file is replaced", "a/b", "a", {{"top", "new"}}, {{"top", "new"}, {"keep", "kept"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempFolder temp;
+    Write(temp.path() / "a" / "top", "old");
+    Write(temp.path() / "a" / "keep", "kept");
+    const fs::path source = temp.path() / row.source;
+    const fs::path target = temp.path() / row.target;
+    for (const auto& [name, text] : row.files) Write(source / name, text);
+
+    Extensions::MoveDirectory(source.string(), target.string());
+
+    for (const auto& [name, text] : row.expected) EXPECT_EQ(Read(target / name), text) << name;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".moving"), std::string::npos) << entry.path();
+  }
+}
+
+TEST(ExtensionsFolders, MoveDirectoryIntoAnAncestorThatFailsKeepsWhatItCouldNotMove) {
+  TempFolder temp;
+  const fs::path source = temp.path() / "a" / "b";
+  Write(source / "clash", "file");
+  fs::create_directories(temp.path() / "a" / "clash" / "in-the-way");
+  EXPECT_THROW(Extensions::MoveDirectory(source.string(), (temp.path() / "a").string()), fs::filesystem_error);
+  EXPECT_EQ(Read(source / "clash"), "file");
 }
 
 TEST(ExtensionsFolders, MoveDirectoryMovesLinksAsLinks) {
