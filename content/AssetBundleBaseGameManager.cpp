@@ -376,6 +376,7 @@ engine::Routine AssetBundleBaseGameManager<T>::LoadAssetBundleAsync(std::string 
     if (const auto* record = resourcesManifest_->Find(bundleName)) crc = record->Crc;
 
   auto request = engine::WebRequest::Get("file://" + path);
+  request->set_allowLocalFiles(true);
   request->Send();
   co_await engine::WaitForAsync(request);
 

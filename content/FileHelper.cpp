@@ -97,6 +97,7 @@ engine::Routine FileHelper::CopyStreamingAssetsToFile(std::string src, std::stri
   if (src.find("///") == std::string::npos) src = "file:///" + src;
   if (src.find("://") != std::string::npos) {
     auto request = engine::WebRequest::Get(src);
+    request->set_allowLocalFiles(true);  // the packaged folder is a file:// address
     request->Send();
     co_await engine::WaitForAsync(request);
     if (!request->error().empty()) {
@@ -128,6 +129,7 @@ void FileHelper::SyncCopyStreamingAssetsToFile(const std::string& source, const 
   try {
     if (src.find("://") != std::string::npos) {
       auto request = engine::WebRequest::Get(src);
+      request->set_allowLocalFiles(true);
       request->Send();
       while (!request->WaitBlocking(1.0)) {
       }
@@ -257,6 +259,7 @@ engine::Routine FileHelper::LoadAssetbundleFromLocal(std::string folder, std::st
   if (!IsSafeName(name, "LoadAssetbundleFromLocal")) co_return;
   const std::string url = "file:///" + folder + "/" + name;
   auto request = engine::WebRequest::Get(url);
+  request->set_allowLocalFiles(true);
   request->Send();
   co_await engine::WaitForAsync(request);
   if (!request->error().empty()) {

@@ -107,6 +107,7 @@ engine::Routine CoroutineRunner::EveryFrameDoOneAction(std::function<bool()> act
 engine::Routine CoroutineRunner::WWWLoader(std::string path,
                                            std::function<void(std::shared_ptr<engine::WebRequest>)> onSucceed) {
   auto www = engine::WebRequest::Get(path);
+  www->set_allowLocalFiles(true);  // packaged files are read through it too
   www->Send();
   co_await engine::WaitForAsync(www);
   if (onSucceed) onSucceed(www);

@@ -130,6 +130,7 @@ bool IsUrl(const std::string& path) { return path.find("://") != std::string::np
 // The bytes behind a web address, waiting on this thread; nullopt on a time-out or network error.
 std::optional<std::string> FetchBlocking(const std::string& url) {
   auto request = engine::WebRequest::Get(url);
+  request->set_allowLocalFiles(true);  // the packaged folder is a file:// address
   request->Send();
   if (!request->WaitBlocking(kWebReadTimeoutSeconds)) {
     request->Abort();
@@ -432,6 +433,7 @@ engine::Routine ZNFileUtils::ReadFileAllText(std::string fullPath, OnFinished on
 engine::Routine ZNFileUtils::ReadFileAllText(std::string fullPath, Encoding encoding, OnFinished onFinished) {
   if (IsUrl(fullPath)) {
     auto request = engine::WebRequest::Get(fullPath);
+    request->set_allowLocalFiles(true);
     request->Send();
     co_await engine::WaitForAsync(request);
     std::string text;

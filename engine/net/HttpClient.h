@@ -21,57 +21,21 @@
 // thread, and their header time-out starts only when they get one. The limit
 // may change at any time; waiting transfers see a raised limit at once.
 //
-// Certificates are verified the standard way (chain, host name, dates) and
-// nothing turns that off. Redirects are followed up to 5 times, to http or
-// https only, never from https to http. Only http and https addresses are
-// accepted. While Reachability says the network is down, transfers fail at
-// once with NotReachable and nothing is sent.
+// Addresses, certificates, redirects and time-outs follow the transport's
+// rules (HttpTransport.h): only http and https, certificates verified,
+// redirects up to 5 and never from https to http. While Reachability says
+// the network is down, transfers fail at once with NotReachable and nothing
+// is sent.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
+
+#include "engine/net/HttpTransport.h"
 
 namespace engine::net {
-
-using HttpHeaderList = std::vector<std::pair<std::string, std::string>>;
-
-struct HttpResponse {
-  long status = 0;
-  HttpHeaderList headers;      // names as the server sent them, in order
-  std::int64_t contentLength = -1;  // -1: not announced
-  std::string url;             // the address that answered (after redirects)
-
-  // The header's value by name in any case; repeated headers are joined with
-  // ", ". Empty when absent.
-  std::string Header(std::string_view name) const;
-  bool HasHeader(std::string_view name) const;
-};
-
-enum class HttpError {
-  None = 0,      // the body ended as announced
-  NotReachable,  // the network is switched off (Reachability)
-  Connect,       // no answer: refused, name lookup, certificate, dropped before the headers
-  HeaderTimeout, // no answer headers within the header time-out
-  IdleTimeout,   // no body bytes within the idle time-out
-  Aborted,       // Abort() or a callback returned false
-  Redirect,      // too many redirects or a refused one
-  Transfer,      // the body broke off after the headers (connection dropped)
-};
-
-const char* HttpErrorName(HttpError error);
-
-struct HttpResult {
-  HttpError error = HttpError::None;
-  std::string message;      // curl's text or ours; empty on success
-  bool gotHeaders = false;  // onHeaders ran
-  long status = 0;          // of the final answer, 0 without one
-  std::int64_t bodyBytes = 0;
-};
 
 struct HttpRequest {
   std::string url;
@@ -107,8 +71,8 @@ class HttpTransfer {
 
 class HttpClient {
  public:
-  static constexpr int kMaxRedirects = 5;
-  static constexpr int kDefaultConnectionLimit = 2;
+  static constexpr int kMaxRedirects = net::kMaxRedirects;
+  static constexpr int kDefaultConnectionLimit = Transport::kDefaultConnectionLimit;
 
   // Starts a GET. Null (and why in error) when it cannot be sent: an address
   // that is not http(s), a header with line breaks, no thread to run it on.
@@ -130,7 +94,7 @@ class HttpClient {
 
   // "scheme://host:port" in lower case, the key of the connection limit;
   // empty for an address that does not parse.
-  static std::string ServerKey(const std::string& url);
+  static std::string ServerKey(const std::string& url) { return net::ServerKey(url); }
 };
 
 }  // namespace engine::net

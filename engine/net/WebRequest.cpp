@@ -1,6 +1,5 @@
 #include "engine/net/WebRequest.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -16,14 +16,19 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
-#include "engine/core/World.h"
+#include "engine/net/HttpTransport.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/render/Texture2D.h"
 #include "engine/core/Text.h"
 
 namespace engine {
+
+namespace {
+constexpr int kGroup = 2;  // the main-thread requests' transfers
+}  // namespace
 
 // What the worker thread reads (fixed at Send) and writes (before `finished`).
 struct WebRequest::Transfer {
@@ -32,10 +37,12 @@ struct WebRequest::Transfer {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   int timeout = 0;
+  int stallTimeout = WebRequest::kDefaultStallTimeout;
   int maxRedirects = WebRequest::kMaxRedirects;
   bool decodeImage = false;
+  bool allowLocalFiles = false;
 
-  std::atomic<bool> abort{false};
+  std::shared_ptr<net::TransferControl> control = std::make_shared<net::TransferControl>();
   std::atomic<std::uint64_t> received{0};
   std::atomic<std::uint64_t> expected{0};
   std::atomic<std::uint64_t> uploaded{0};
@@ -59,66 +66,6 @@ using engine::Lower;
 
 bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
-std::string Scheme(const std::string& url) {
-  auto p = url.find("://");
-  return p == std::string::npos ? std::string() : Lower(url.substr(0, p));
-}
-
-// scheme://authority, for telling whether a redirect leaves the origin.
-std::string Origin(const std::string& url) {
-  auto p = url.find("://");
-  if (p == std::string::npos) return Lower(url);
-  auto end = url.find_first_of("/?#", p + 3);
-  return Lower(url.substr(0, end));
-}
-
-std::string Trim(std::string s) {
-  auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-  return s;
-}
-
-// One hop's answer, filled by libcurl's callbacks.
-struct Hop {
-  WebRequest::Transfer* transfer = nullptr;
-  std::vector<std::uint8_t> body;
-  std::map<std::string, std::string> headers;
-  std::string statusLine;
-};
-
-size_t OnBody(char* ptr, size_t size, size_t count, void* user) {
-  auto* hop = static_cast<Hop*>(user);
-  size_t n = size * count;
-  hop->body.insert(hop->body.end(), ptr, ptr + n);
-  hop->transfer->received += n;
-  return n;
-}
-
-size_t OnHeader(char* ptr, size_t size, size_t count, void* user) {
-  auto* hop = static_cast<Hop*>(user);
-  size_t n = size * count;
-  std::string line = Trim(std::string(ptr, n));
-  if (line.rfind("HTTP/", 0) == 0) {
-    // A new status line (after 1xx answers too): the headers start over.
-    hop->statusLine = line;
-    hop->headers.clear();
-  } else if (auto colon = line.find(':'); colon != std::string::npos && colon > 0) {
-    std::string name = Lower(Trim(line.substr(0, colon)));
-    std::string value = Trim(line.substr(colon + 1));
-    auto [it, added] = hop->headers.emplace(name, value);
-    if (!added) it->second += ", " + value;
-  }
-  return n;
-}
-
-int OnProgress(void* user, curl_off_t dlTotal, curl_off_t, curl_off_t, curl_off_t ulNow) {
-  auto* hop = static_cast<Hop*>(user);
-  if (dlTotal > 0) hop->transfer->expected = static_cast<std::uint64_t>(dlTotal);
-  if (ulNow > 0) hop->transfer->uploaded = static_cast<std::uint64_t>(ulNow);
-  return hop->transfer->abort ? 1 : 0;
-}
-
 void Fail(WebRequest::Transfer& t, std::string error) {
   t.networkError = true;
   t.error = std::move(error);
@@ -127,117 +74,104 @@ void Fail(WebRequest::Transfer& t, std::string error) {
   t.responseHeaders.clear();
 }
 
-// Runs the whole request, redirects included, on the calling (worker) thread.
-void Run(WebRequest::Transfer& t) {
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    Fail(t, "could not create a transfer");
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path of a file:// address ("file:///a%20b" or "file://localhost/a b");
+// empty when it names another host.
+std::string LocalPath(const std::string& url) {
+  std::string rest = url.substr(std::string_view("file://").size());
+  if (Lower(rest.substr(0, 10)) == "localhost/") rest.erase(0, 9);
+  if (rest.empty() || rest.front() != '/') return {};
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+      path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  return path;
+}
+
+// A local file read, never through the web transport.
+void ReadLocal(WebRequest::Transfer& t) {
+  if (!t.allowLocalFiles) {
+    Fail(t, "Not an http or https address: " + t.url);
     return;
   }
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::seconds(t.timeout);
-
-  std::string url = t.url;
-  std::string method = t.method;
-  auto headers = t.headers;
-  char errorText[CURL_ERROR_SIZE];
-
-  for (int redirects = 0;; ++redirects) {
-    Hop hop;
-    hop.transfer = &t;
-    t.received = 0;
-    t.expected = 0;
-    t.uploaded = 0;
-    errorText[0] = '\0';
-
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    // Only the first address may be a local file; redirects go to http(s) only.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, redirects == 0 ? "http,https,file" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are checked below
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
-    if (t.timeout > 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        Fail(t, "Request timeout");
-        break;
-      }
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
-    }
-    if (method == "POST") {
-      curl_easy_setopt(curl, CURLOPT_POST, 1L);
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, t.body.data());
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
-    } else {
-      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    }
-    curl_slist* list = nullptr;
-    for (auto& [name, value] : headers) list = curl_slist_append(list, (name + ": " + value).c_str());
-    list = curl_slist_append(list, "Expect:");  // no 100-continue round trip for bodies
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-
-    CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(list);
-
-    if (rc != CURLE_OK) {
-      if (rc == CURLE_ABORTED_BY_CALLBACK)
-        Fail(t, "Request aborted");
-      else
-        Fail(t, errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
-      break;
-    }
-
-    long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    const bool isFile = Scheme(url) == "file";
-    if (isFile && code == 0) code = 200;
-
-    char* location = nullptr;
-    if (code >= 300 && code < 400 && code != 304) curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
-    if (!location) {
-      t.code = code;
-      t.data = std::move(hop.body);
-      t.responseHeaders = std::move(hop.headers);
-      if (code >= 400) t.error = hop.statusLine.empty() ? "HTTP error " + std::to_string(code) : hop.statusLine;
-      break;
-    }
-
-    std::string next = location;
-    const std::string from = Scheme(url);
-    const std::string to = Scheme(next);
-    if (redirects >= t.maxRedirects) {
-      Fail(t, "Redirect limit exceeded");
-      break;
-    }
-    if (to != "http" && to != "https") {
-      Fail(t, "Redirect to an unsupported address refused: " + next);
-      break;
-    }
-    if (from == "https" && to == "http") {
-      Fail(t, "Redirect from https to http refused: " + next);
-      break;
-    }
-    // As browsers do: 303 always, and 301/302 after a POST, go on as GET.
-    if (code == 303 || ((code == 301 || code == 302) && method == "POST")) {
-      method = "GET";
-      std::erase_if(headers, [](auto& h) { return SameName(h.first, "Content-Type"); });
-    }
-    // Credentials stay with the origin they were given for.
-    if (Origin(next) != Origin(url)) {
-      std::erase_if(headers, [](auto& h) { return SameName(h.first, "Authorization") || SameName(h.first, "Cookie"); });
-    }
-    url = std::move(next);
+  if (t.method != "GET") {
+    Fail(t, "Only GET reads a local file: " + t.url);
+    return;
   }
-  curl_easy_cleanup(curl);
+  const std::string path = LocalPath(t.url);
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    Fail(t, "Couldn't open file " + (path.empty() ? t.url : path));
+    return;
+  }
+  std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  if (!bytes) {
+    Fail(t, "Couldn't read file " + path);
+    return;
+  }
+  t.code = 200;
+  t.responseHeaders["content-length"] = std::to_string(bytes->size());
+  t.received = bytes->size();
+  t.expected = bytes->size();
+  t.data = std::move(*bytes);
+}
+
+void Fetch(WebRequest::Transfer& t) {
+  net::TransportRequest rq;
+  rq.method = t.method;
+  rq.url = t.url;
+  rq.body = t.body;
+  rq.headers = t.headers;
+  rq.maxRedirects = t.maxRedirects;
+  rq.totalTimeout = std::chrono::seconds(t.timeout);
+  rq.stallTimeout = std::chrono::seconds(t.stallTimeout);
+  rq.acceptCompressed = true;
+  std::string statusLine;
+  rq.onHeaders = [&](const net::HttpResponse& r) {
+    t.code = r.status;
+    statusLine = r.statusLine;
+    t.responseHeaders.clear();
+    for (auto& [name, value] : r.headers) {
+      auto [it, added] = t.responseHeaders.emplace(Lower(name), value);
+      if (!added) it->second += ", " + value;
+    }
+    t.received = 0;
+    t.expected = r.contentLength > 0 ? static_cast<std::uint64_t>(r.contentLength) : 0;
+    return true;
+  };
+  rq.onBody = [&](std::span<const std::uint8_t> bytes) {
+    t.data.insert(t.data.end(), bytes.begin(), bytes.end());
+    t.received += bytes.size();
+    return true;
+  };
+  rq.onUpload = [&](std::int64_t sent) { t.uploaded = static_cast<std::uint64_t>(sent); };
+
+  const net::HttpResult result = net::Perform(rq, *t.control);
+  if (result.error == net::HttpError::Aborted) {
+    Fail(t, "Request aborted");
+  } else if (result.error != net::HttpError::None) {
+    Fail(t, result.message);
+  } else if (t.code >= 400) {
+    t.error = statusLine.empty() ? "HTTP error " + std::to_string(t.code) : statusLine;
+  }
+}
+
+// Runs the whole request on the calling (worker) thread.
+void Run(WebRequest::Transfer& t) {
+  if (net::UrlScheme(t.url) == "file") ReadLocal(t);
+  else Fetch(t);
   if (t.decodeImage && !t.networkError && t.code >= 200 && t.code < 300) {
     std::string why;
     t.image = image::Decode(std::span<const std::uint8_t>(t.data), &why);
@@ -247,89 +181,6 @@ void Run(WebRequest::Transfer& t) {
     }
   }
 }
-
-// Every running transfer's thread. Transfers are stopped and joined when the
-// world resets and at exit, so no worker outlives what it posts to.
-class Workers {
- public:
-  static Workers& Instance() {
-    static Workers workers;
-    return workers;
-  }
-
-  // `deliver` holds the request; it is handed to the main thread when the
-  // transfer has ended, so the request is never released on the worker.
-  void Start(const std::shared_ptr<WebRequest::Transfer>& transfer, std::function<void()> deliver) {
-    std::lock_guard lock(mutex_);
-    Reap();
-    auto exited = std::make_shared<std::atomic<bool>>(false);
-    // Held until the result is queued for the main thread (scripted runs wait for it).
-    MainThread::WorkToken work = MainThread::BeginBackgroundWork();
-    std::thread thread([transfer, deliver = std::move(deliver), exited, work = std::move(work)]() mutable {
-      Run(*transfer);
-      {
-        // Posted under the lock: whoever sees `finished` knows the hand-off
-        // is queued, and the hand-off always finds `finished` set.
-        std::lock_guard l(transfer->mutex);
-        transfer->finished = true;
-        MainThread::Post(std::move(deliver));
-      }
-      work.reset();
-      transfer->ended.notify_all();
-      exited->store(true);
-    });
-    entries_.push_back({transfer, exited, std::move(thread)});
-  }
-
-  void AbortAll() {
-    std::list<Entry> all;
-    {
-      std::lock_guard lock(mutex_);
-      all.swap(entries_);
-    }
-    for (auto& e : all) e.transfer->abort = true;
-    for (auto& e : all)
-      if (e.thread.joinable()) e.thread.join();
-  }
-
-  ~Workers() {
-    AbortAll();
-    curl_global_cleanup();
-  }
-
- private:
-  struct Entry {
-    std::shared_ptr<WebRequest::Transfer> transfer;
-    std::shared_ptr<std::atomic<bool>> exited;
-    std::thread thread;
-  };
-
-  Workers() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    World::hooks().reset.Add([this] { AbortAll(); });
-  }
-
-  // Joins threads that have finished their work (each is at its very end).
-  void Reap() {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      if (it->exited->load()) {
-        if (it->thread.joinable()) it->thread.join();
-        it = entries_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  std::list<Entry> entries_;
-};
-
-bool ValidHeader(const std::string& name, const std::string& value) {
-  if (name.empty() || name.find_first_of(":\r\n\0 \t", 0, 6) != std::string::npos) return false;
-  return value.find_first_of("\r\n\0", 0, 3) == std::string::npos;
-}
-
 
 // As browsers escape names in multipart headers.
 std::string EscapeFormName(const std::string& name) {
@@ -441,7 +292,7 @@ void WebRequest::SetRequestHeader(const std::string& name, const std::string& va
     Log::Warningf("WebRequest.SetRequestHeader: {} was already sent; header {} ignored", url_, name);
     return;
   }
-  if (!ValidHeader(name, value)) {
+  if (!net::ValidHeader(name, value)) {
     Log::Warningf("WebRequest.SetRequestHeader: invalid header name or value for \"{}\" ignored", name);
     return;
   }
@@ -460,6 +311,22 @@ void WebRequest::set_timeout(int seconds) {
     return;
   }
   timeout_ = std::max(0, seconds);
+}
+
+void WebRequest::set_stallTimeout(int seconds) {
+  if (sent_) {
+    Log::Warningf("WebRequest.set_stallTimeout: {} was already sent", url_);
+    return;
+  }
+  stallTimeout_ = seconds > 0 ? seconds : kDefaultStallTimeout;
+}
+
+void WebRequest::set_allowLocalFiles(bool allow) {
+  if (sent_) {
+    Log::Warningf("WebRequest.set_allowLocalFiles: {} was already sent", url_);
+    return;
+  }
+  allowLocalFiles_ = allow;
 }
 
 void WebRequest::set_redirectLimit(int limit) {
@@ -485,19 +352,37 @@ void WebRequest::Send() {
   transfer_->timeout = timeout_;
   transfer_->maxRedirects = redirectLimit_;
   transfer_->decodeImage = decodeTexture_;
-  try {
-    Workers::Instance().Start(transfer_, [self = shared_from_this()] { self->Deliver(); });
-  } catch (const std::exception& e) {
+  transfer_->stallTimeout = stallTimeout_;
+  transfer_->allowLocalFiles = allowLocalFiles_;
+  // `deliver` holds the request; it is handed to the main thread when the
+  // transfer has ended, so the request is never released on the worker.
+  std::string why;
+  const bool started = net::Transport::Start(
+      kGroup, transfer_->control, [transfer = transfer_, deliver = std::function<void()>([self = shared_from_this()] {
+                                    self->Deliver();
+                                  })]() mutable {
+        Run(*transfer);
+        {
+          // Posted under the lock: whoever sees `finished` knows the hand-off
+          // is queued, and the hand-off always finds `finished` set.
+          std::lock_guard l(transfer->mutex);
+          transfer->finished = true;
+          MainThread::Post(std::move(deliver));
+        }
+        transfer->ended.notify_all();
+      },
+      &why);
+  if (!started) {
     // No thread: the request still completes, as a failure, at the next drain.
     std::lock_guard lock(transfer_->mutex);
-    Fail(*transfer_, std::string("could not start the transfer: ") + e.what());
+    Fail(*transfer_, "could not start the transfer: " + why);
     transfer_->finished = true;
     MainThread::Post([self = shared_from_this()] { self->Deliver(); });
   }
 }
 
 void WebRequest::Abort() {
-  if (transfer_) transfer_->abort = true;
+  if (transfer_) transfer_->control->Abort();
 }
 
 bool WebRequest::WaitBlocking(double timeoutSeconds) {

@@ -1,5 +1,5 @@
 #pragma once
-// One HTTP(S) or file:// request on libcurl.
+// One HTTP(S) request, or a local file read, finished on the main thread.
 //
 //   auto req = engine::WebRequest::Get(url);
 //   req->Send();
@@ -12,11 +12,17 @@
 // request keeps itself alive until it has completed: callers may drop their
 // reference at any time.
 //
-// Redirects are followed up to 5 times (fewer when asked), only to http or
-// https, and never from https to http. Certificates are always verified. A
-// successful file:// read answers 200; a missing file is a network error.
-// Spaces in the address are sent as %20; query values are the caller's to
-// escape (EscapeURL).
+// Web addresses go through the host's one transport (HttpTransport.h): only
+// http and https, certificates always verified, redirects up to 5 times
+// (fewer when asked) and never from https to http. Every request has a
+// time-out: besides the optional whole-request limit, one during which no
+// byte moves either way ends it (kDefaultStallTimeout unless set).
+//
+// A file:// address is read from the disk, without the transport, only when
+// the request allows local files (set_allowLocalFiles): addresses that come
+// from servers or scripts never read the disk by default. A successful read
+// answers 200; a missing file is a network error. Spaces in the address are
+// sent as %20; query values are the caller's to escape (EscapeURL).
 //
 // Pictures: GetTexture decodes a successful answer on the worker thread (PNG
 // or JPEG, at most 8192 x 8192) and texture() gives it on the main thread; an
@@ -71,6 +77,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
 
  public:
   static constexpr int kMaxRedirects = 5;
+  // Seconds without a byte moving either way after which a request ends.
+  static constexpr int kDefaultStallTimeout = 30;
 
   static std::shared_ptr<WebRequest> Get(const std::string& url);
   // A raw body sent as it is, with its content type (none when empty).
@@ -93,6 +101,13 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Whole-request limit in seconds, redirects included; 0 means none.
   void set_timeout(int seconds);
   int timeout() const { return timeout_; }
+  // Seconds without a byte moving either way (no answer, a stalled body or
+  // upload) that end the request; 0 or less: kDefaultStallTimeout.
+  void set_stallTimeout(int seconds);
+  int stallTimeout() const { return stallTimeout_; }
+  // Lets a file:// address read the local file (off by default).
+  void set_allowLocalFiles(bool allow);
+  bool allowLocalFiles() const { return allowLocalFiles_; }
   // How many redirects are followed, 0 to kMaxRedirects (clamped).
   void set_redirectLimit(int limit);
   int redirectLimit() const { return redirectLimit_; }
@@ -145,6 +160,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::vector<std::pair<std::string, std::string>> headers_;
   int timeout_ = 0;
   int redirectLimit_ = kMaxRedirects;
+  int stallTimeout_ = kDefaultStallTimeout;
+  bool allowLocalFiles_ = false;
   bool decodeTexture_ = false;
   bool sent_ = false;
   bool delivered_ = false;

@@ -186,7 +186,9 @@ TEST_F(WebRequestTest, FileUrlReadsTheFile) {
   auto path = temp / "local file.bin";
   std::string bytes("line\n\0\xff", 7);
   std::ofstream(path, std::ios::binary) << bytes;
-  auto req = Fetch(WebRequest::Get("file://" + path.string()));
+  auto local = WebRequest::Get("file://" + path.string());
+  local->set_allowLocalFiles(true);
+  auto req = Fetch(local);
   EXPECT_FALSE(req->isNetworkError()) << req->error();
   EXPECT_EQ(req->responseCode(), 200);
   EXPECT_EQ(req->text(), bytes);
