@@ -51,11 +51,12 @@ struct Options {
   std::string data;
   std::string streaming;
   std::string server;
+  std::string resources;
   bool verbose = false;
 };
 
 void Usage() {
-  std::cerr << "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR] [--server DIR] [--verbose]\n";
+  std::cerr << "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR] [--server DIR] [--resources DIR] [--verbose]\n";
 }
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -94,6 +95,10 @@ bool Parse(int argc, char** argv, Options& o) {
         auto v = value("--server");
         if (!v) return false;
         o.server = *v;
+      } else if (a == "--resources") {
+        auto v = value("--resources");
+        if (!v) return false;
+        o.resources = *v;
       } else if (a == "--verbose") {
         o.verbose = true;
       } else if (a == "--help" || a == "-h") {
@@ -132,7 +137,10 @@ int main(int argc, char** argv) {
     std::cerr << "tamsel-player: " << error << "\n";
     return 2;
   }
-  engine::Paths::SetResourcesPath(app->resources);
+  // The build's copy of the built-in resources (with the fonts it takes from
+  // the system) stands in for the description's source folder when given.
+  engine::Paths::SetResourcesPath(options.resources.empty() ? app->resources
+                                                            : std::filesystem::absolute(options.resources).string());
   std::string streaming = options.streaming.empty() ? app->streamingAssets
                                                     : std::filesystem::absolute(options.streaming).string();
   if (!streaming.empty()) engine::Paths::SetStreamingAssetsPath(streaming);

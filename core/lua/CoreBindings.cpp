@@ -1,5 +1,7 @@
 #include "core/lua/CoreBindings.h"
 
+#include "core/lua/TextBindings.h"
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -236,4 +238,5 @@ void RegisterCoreBindings() {
   BindQueues();
   BindSettings();
   BindHelpers();
+  RegisterTextBindings();
 }
