@@ -41,6 +41,7 @@ DownloadManager::Servers& ServerState() {
     DownloadManager::_versionPath.clear();
     DownloadManager::_resConfig.clear();
     DownloadManager::_downloadChache.clear();
+    DownloadManager::RequestTimeoutSeconds = DownloadManager::kDefaultRequestTimeoutSeconds;
     ServerState() = DownloadManager::DefaultServers();
   });
   return true;
@@ -77,7 +78,30 @@ bool Succeeded(const engine::WebRequest& request, std::string& reason) {
   return true;
 }
 
+// A small answer (the version folder, the manifest): the whole request is limited.
+std::shared_ptr<engine::WebRequest> Ask(const std::string& url) {
+  auto request = engine::WebRequest::Get(url);
+  request->set_timeout(DownloadManager::RequestTimeoutSeconds);
+  request->set_stallTimeout(DownloadManager::RequestTimeoutSeconds);
+  request->Send();
+  return request;
+}
+
+// A content file: as long as it takes while bytes keep coming.
+std::shared_ptr<engine::WebRequest> Fetch(const std::string& url) {
+  auto request = engine::WebRequest::Get(url);
+  request->set_stallTimeout(DownloadManager::RequestTimeoutSeconds);
+  request->Send();
+  return request;
+}
+
 }  // namespace
+
+float DownloadManager::LoopRetryWait(int failures) {
+  float wait = kLoopRetryWaitSeconds;
+  for (int i = 1; i < failures && wait < kLoopRetryWaitCapSeconds; ++i) wait *= 2.f;
+  return std::min(wait, kLoopRetryWaitCapSeconds);
+}
 
 const DownloadManager::Servers& DownloadManager::servers() { return ServerState(); }
 void DownloadManager::SetServers(Servers servers) { ServerState() = servers.Trimmed(); }
@@ -268,8 +292,7 @@ engine::Routine DownloadManager::GetCurrentVersionPath(EndCall callback) {
   }
   IsLoading = true;
   IsError = false;
-  std::shared_ptr<engine::WebRequest> request = engine::WebRequest::Get(GetNetPath(false) + _versionPathRequestPath);
-  request->Send();
+  std::shared_ptr<engine::WebRequest> request = Ask(GetNetPath(false) + _versionPathRequestPath);
   co_await engine::WaitForAsync(request);
 
   bool found = false;
@@ -308,8 +331,7 @@ engine::Routine DownloadManager::GetCurrentVersionPath(EndCall callback) {
 engine::Routine DownloadManager::DownLoadResConfigRoutine(EndCall endCall) {
   IsLoading = true;
   IsError = false;
-  std::shared_ptr<engine::WebRequest> request = engine::WebRequest::Get(_versionPath + _configPath);
-  request->Send();
+  std::shared_ptr<engine::WebRequest> request = Ask(_versionPath + _configPath);
   co_await engine::WaitForAsync(request);
   IsLoading = false;
 
@@ -376,10 +398,15 @@ engine::Routine DownloadManager::StartDownloadRoutine(std::vector<std::string> a
   }
 
   std::deque<PathPair> queue;
-  for (const std::string& name : assetBoudleNames) {
+  for (std::size_t i = 0; i < assetBoudleNames.size(); ++i) {
+    const std::string& name = assetBoudleNames[i];
     Log::Info("DownloadManager:" + name + " 加入队列");
     const ResConfigNode* node = FindByLocal(name);
-    if (node && node->updateType == AssetBundleUpdateType::Update)
+    // A name given twice is fetched once, so the batch's progress still reaches 1.
+    const bool repeated =
+        std::find(assetBoudleNames.begin(), assetBoudleNames.begin() + static_cast<std::ptrdiff_t>(i), name) !=
+        assetBoudleNames.begin() + static_cast<std::ptrdiff_t>(i);
+    if (!repeated && node && node->updateType == AssetBundleUpdateType::Update)
       queue.emplace_back(node->path, node->orvanePath);
     else
       Log::Info("DownloadManager:" + name + "不需要下载");
@@ -396,8 +423,14 @@ engine::Routine DownloadManager::DownLoadQueueRoutine(std::deque<PathPair> queue
                                                       EndCall endCall) {
   IsLoading = true;
   IsError = false;
-  int done = 0;
+  int done = 0;  // fetched or found to need nothing
   const float count = static_cast<float>(queue.size());
+  float reported = -1.f;
+  auto report = [&](float progress) {
+    reported = progress;
+    Log::Infof("DownloadManager: Progress  = {}", progress);
+    updateCall(progress);
+  };
   const std::string root = DownLoadResources::GetResourceRootPath();
 
   while (!queue.empty()) {
@@ -407,25 +440,24 @@ engine::Routine DownloadManager::DownLoadQueueRoutine(std::deque<PathPair> queue
     if (!IsSafeRemotePath(pair.OriginPath()) || !IsSafeLocalPath(pair.TargetPath())) {
       Log::Error("DownloadManager: refused \"" + pair.OriginPath() + "\" -> \"" + pair.TargetPath() +
                  "\" (not a safe relative path)");
+      ++done;
       continue;
     }
     const ResConfigNode* entry = FindByRemote(pair.OriginPath());
     if (!entry || entry->updateType != AssetBundleUpdateType::Update) {
       Log::Info("DownloadManager: " + (entry ? entry->path : pair.OriginPath()) + " don not need downloading.");
+      ++done;
       continue;
     }
 
-    std::shared_ptr<engine::WebRequest> request = engine::WebRequest::Get(_versionPath + pair.OriginPath());
-    request->Send();
+    std::shared_ptr<engine::WebRequest> request = Fetch(_versionPath + pair.OriginPath());
     std::string reason;
     for (;;) {
       co_await engine::WaitForEndOfFrame{};
       const bool finished = request->isDone();
       // A failed file reports no progress: its request's progress reads 1.
       if (updateCall && (!finished || Succeeded(*request, reason))) {
-        const float progress = std::clamp((static_cast<float>(done) + request->progress()) / count, 0.f, 1.f);
-        Log::Infof("DownloadManager: Progress  = {}", progress);
-        updateCall(progress);
+        report(std::clamp((static_cast<float>(done) + request->progress()) / count, 0.f, 1.f));
       }
       if (finished) break;
     }
@@ -452,6 +484,8 @@ engine::Routine DownloadManager::DownLoadQueueRoutine(std::deque<PathPair> queue
     SaveLocalConfig();
     Log::Info("DownloadManager: Save To " + pair.TargetPath());
   }
+  // Entries skipped after the last file fetched still complete the batch.
+  if (updateCall && reported >= 0.f && reported < 1.f) report(1.f);
   IsLoading = false;
   IsError = false;
   if (endCall) endCall(true);
@@ -486,10 +520,16 @@ engine::Routine DownloadManager::DownloadLoop() {
     EndCall onEnd = [&ok](bool result) { ok = result; };
     co_await StartDownloadRoutine(node.assetNames, node.updateCall, onEnd);
     if (node.endCall) node.endCall(ok);
-    if (!ok) {
-      node.notBefore = engine::Time::realtimeSinceStartup() + kLoopRetryWaitSeconds;
-      _downloadChache.push_back(std::move(node));
+    if (ok) continue;
+    if (++node.failures >= kLoopMaxAttempts) {
+      Log::Errorf("DownloadManager: gave up on a batch of {} file(s) after {} attempts", node.assetNames.size(),
+                  node.failures);
+      continue;
     }
+    const float wait = LoopRetryWait(node.failures);
+    Log::Warningf("DownloadManager: the batch failed; retrying in {} s", wait);
+    node.notBefore = engine::Time::realtimeSinceStartup() + wait;
+    _downloadChache.push_back(std::move(node));
   }
 }
 

@@ -21,9 +21,12 @@
 // Bad entries are logged and left out.
 //
 // The download loop runs one batch at a time and at most one loop at a time;
-// a failed batch goes to the back of the queue and is not retried before
-// kLoopRetryWaitSeconds (real time) have passed. All work runs on the main
-// thread as routines of this component.
+// a failed batch goes to the back of the queue and waits before it runs
+// again (real time), longer after each failure up to a cap, and is dropped
+// after kLoopMaxAttempts runs. A name given twice in a batch is fetched once.
+// Every request has a time-out (RequestTimeoutSeconds), so a server that
+// never answers fails the batch. All work runs on the main thread as
+// routines of this component.
 #include <deque>
 #include <exception>
 #include <functional>
@@ -124,6 +127,7 @@ class DownloadManager : public MonoSingleton<DownloadManager> {
     EndCall endCall;
     // Real time before which the loop does not run it (set when it failed).
     double notBefore = 0.0;
+    int failures = 0;  // failed runs so far
   };
 
   static constexpr const char* _baseUrl = "https://coloring.tamsel.invalid/glimmer";
@@ -131,7 +135,20 @@ class DownloadManager : public MonoSingleton<DownloadManager> {
   static constexpr const char* _configPath = "/ResConfig.cfg";
   static constexpr const char* _versionPathRequestPath = "/client/server/ab";
   static constexpr const char* kConfigFileName = "ResConfig.cfg";
+  // A failed batch waits kLoopRetryWaitSeconds before its first retry, twice
+  // as long after each further failure up to kLoopRetryWaitCapSeconds, and
+  // leaves the loop after kLoopMaxAttempts runs.
   static constexpr float kLoopRetryWaitSeconds = 10.f;
+  static constexpr float kLoopRetryWaitCapSeconds = 300.f;
+  static constexpr int kLoopMaxAttempts = 8;
+  // The wait before the retry that follows the given number of failures.
+  static float LoopRetryWait(int failures);
+
+  // Every request ends after this many seconds without an answer or without
+  // a byte moving (file bodies may take longer as long as they move).
+  // Deployment setting; a world reset restores it.
+  static constexpr int kDefaultRequestTimeoutSeconds = 10;
+  static inline int RequestTimeoutSeconds = kDefaultRequestTimeoutSeconds;
 
   // The content server's base addresses (path "/glimmer" included) and
   // whether the debug one is used. Deployment settings; tests point them at

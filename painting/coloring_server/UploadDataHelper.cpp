@@ -40,6 +40,7 @@ State& Shared() {
     Shared().installSent = false;
     Shared().servers = UploadDataHelper::DefaultServers();
     UploadDataHelper::ResentIntervals = 1.f;
+    UploadDataHelper::RequestTimeoutSeconds = UploadDataHelper::kDefaultRequestTimeoutSeconds;
   });
   return true;
 }();
@@ -65,6 +66,14 @@ std::string MaskedId(const std::string& id) {
 UploadDataHelper* LiveInstance() { return Shared().instance.get(); }
 
 bool Failed(const engine::WebRequest& request) { return !request.error().empty(); }
+
+// Every request of the helper ends when the server does not answer in time;
+// a picture upload may take longer as long as its bytes keep moving.
+std::shared_ptr<engine::WebRequest> Timed(std::shared_ptr<engine::WebRequest> request, bool whole = true) {
+  if (whole) request->set_timeout(UploadDataHelper::RequestTimeoutSeconds);
+  request->set_stallTimeout(UploadDataHelper::RequestTimeoutSeconds);
+  return request;
+}
 
 }  // namespace
 
@@ -202,7 +211,7 @@ void UploadDataHelper::StartPost(const std::string& url, std::string body, const
 }
 
 engine::Routine UploadDataHelper::PostJson(std::string url, std::string body) {
-  auto request = engine::WebRequest::Post(url, std::move(body), "application/json");
+  auto request = Timed(engine::WebRequest::Post(url, std::move(body), "application/json"));
   return Post(std::move(request), std::move(url));
 }
 
@@ -255,7 +264,7 @@ void UploadDataHelper::UploadTexture(const std::string& patternCode, const std::
 }
 
 engine::Routine UploadDataHelper::PostForm(std::string url, engine::MultipartForm form) {
-  auto request = engine::WebRequest::Post(url, form);
+  auto request = Timed(engine::WebRequest::Post(url, form), false);
   return Post(std::move(request), std::move(url));
 }
 
@@ -271,7 +280,7 @@ void UploadDataHelper::GetDateTime(std::function<void(const std::string&)> callb
 }
 
 engine::Routine UploadDataHelper::FetchTime(std::string url, std::function<void(const std::string&)> callback) {
-  auto request = engine::WebRequest::Get(url);
+  auto request = Timed(engine::WebRequest::Get(url));
   request->Send();
   co_await engine::WaitForAsync(request);
   auto answer = [&callback](const std::string& text) {
@@ -306,7 +315,7 @@ engine::Routine UploadDataHelper::FetchTime(std::string url, std::function<void(
 // ------------------------------------------------------------------ plain requests and the resend queue
 
 engine::Routine UploadDataHelper::Get(std::string address) {
-  auto request = engine::WebRequest::Get(address);
+  auto request = Timed(engine::WebRequest::Get(address));
   request->Send();
   co_await engine::WaitForAsync(request);
   if (Failed(*request)) {

@@ -111,6 +111,11 @@ class UploadDataHelper : public engine::Component {
 
   // Seconds between two resends of queued messages.
   static inline float ResentIntervals = 1.f;
+  // Every request ends after this many seconds (a server that never
+  // answers: the post logs its failure, the time falls back to the local
+  // clock). Deployment setting; a world reset restores it.
+  static constexpr int kDefaultRequestTimeoutSeconds = 10;
+  static inline int RequestTimeoutSeconds = kDefaultRequestTimeoutSeconds;
 
   std::queue<SJson> qJson;
   std::queue<SForm> qForm;

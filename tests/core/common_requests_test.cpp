@@ -14,6 +14,7 @@
 #include "core/CommonRequests.h"
 #include "engine/core/Application.h"
 #include "engine/core/Component.h"
+#include "engine/core/Files.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/ImageCodec.h"
 #include "engine/testing/LoopbackServer.h"
@@ -313,6 +314,29 @@ TEST_F(CommonRequestsTest, ImageDownloaderReportsFailuresAndSparesShortCallbackL
   EXPECT_NE(errors[0].find("404"), std::string::npos);
   EXPECT_TRUE(log.Contains(errors[0]));
   EXPECT_EQ(downloader->currentCount(), 0);
+}
+
+TEST_F(CommonRequestsTest, LocalFileAddressesAreNeverRead) {
+  // Files a server-given address could point at: a JSON reply and a picture.
+  const auto json = temp / "info.json";
+  const auto png = temp / "pic.png";
+  ASSERT_TRUE(engine::WriteFileAtomic(json, R"({"name": "local", "count": 1})"));
+  ASSERT_TRUE(engine::WriteFileAtomic(png, Png(80, 2)));
+  const std::string jsonUrl = "file://" + json.string();
+  const std::string pngUrl = "file://" + png.string();
+  int calls = 0;
+  LogCapture log;
+  Run(CommonRequests::RequestInfo<Reply>(jsonUrl, [&](Reply) { ++calls; }));
+  Run(CommonRequests::RequestInfo<Reply>(jsonUrl, "{}", "sign", "v", [&](auto, Reply) { ++calls; }));
+  Run(CommonRequests::SyncRequestInfo<Reply>(jsonUrl, "{}", [&](Reply) { ++calls; }));
+  Run(CommonRequests::RequestImage(pngUrl, [&](auto, auto) { ++calls; }));
+  ImageDownloader* downloader = ImageDownloader::Instance();
+  int failed = 0;
+  downloader->OnError = [&](const auto&, const std::string&) { ++failed; };
+  downloader->GetOne(pngUrl, [&](auto) { ++calls; });
+  ASSERT_TRUE(StepUntil([&] { return failed == 1; }));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(log.Count("Not an http or https address"), 5);
 }
 
 }  // namespace

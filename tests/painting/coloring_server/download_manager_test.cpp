@@ -478,6 +478,124 @@ TEST_F(DownloadManagerTest, ShortOrFailedFileIsNotMarkedDoneAndTheLoopRetriesAft
   }
 }
 
+TEST_F(DownloadManagerTest, AStalledServerFailsTheBatchInsteadOfWaitingForever) {
+  DownloadManager::RequestTimeoutSeconds = 1;
+  struct Row {
+    const char* what;
+    std::string path;  // where the server stalls
+    Fault fault;
+  };
+  const std::vector<Row> rows = {
+      {"the version request is never answered", kVersionRoute, Fault::StallBeforeHeaders()},
+      {"the manifest is never answered", ServerPath("ResConfig.cfg"), Fault::StallBeforeHeaders()},
+      {"a file is never answered", ServerPath("a.ab"), Fault::StallBeforeHeaders()},
+      {"a file's body stops", ServerPath("a.ab"), Fault::StallBody(100)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    DownloadManager::RequestTimeoutSeconds = 1;
+    host = nullptr;
+    Serve("a.ab", std::string(5000, 'a'));
+    ServeManifest({{"a.ab", "1"}});
+    server->SetFault(row.path, row.fault);
+    std::vector<bool> ends;
+    auto handle = Manager()->StartDownload({"a.ab"}, nullptr, [&](bool ok) { ends.push_back(ok); });
+    EXPECT_TRUE(Manager()->IsLoading);
+    ASSERT_TRUE(Wait(handle));
+    EXPECT_EQ(ends, std::vector<bool>{false});
+    EXPECT_FALSE(Manager()->IsLoading);
+    EXPECT_TRUE(Manager()->IsError);
+    EXPECT_FALSE(fs::exists(root / "a.ab"));
+    server->ReleaseStalls();
+  }
+}
+
+TEST_F(DownloadManagerTest, ANameGivenTwiceIsFetchedOnceAndTheBatchReachesTheEnd) {
+  Serve("a.ab", std::string(3000, 'a'));
+  Serve("b.ab", std::string(3000, 'b'));
+  ServeManifest({{"a.ab", "1"}, {"b.ab", "1"}});
+  struct Row {
+    const char* what;
+    std::vector<std::string> names;
+  };
+  const std::vector<Row> rows = {
+      {"the same name twice", {"a.ab", "a.ab"}},
+      {"a repeat between others", {"a.ab", "b.ab", "a.ab"}},
+      {"a repeat at the end", {"b.ab", "a.ab", "a.ab", "a.ab"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    host = nullptr;
+    Serve("a.ab", std::string(3000, 'a'));
+    Serve("b.ab", std::string(3000, 'b'));
+    ServeManifest({{"a.ab", "1"}, {"b.ab", "1"}});
+    std::vector<float> progress;
+    std::vector<bool> ends;
+    ASSERT_TRUE(Wait(Manager()->StartDownload(row.names, [&](float p) { progress.push_back(p); },
+                                              [&](bool ok) { ends.push_back(ok); })));
+    EXPECT_EQ(ends, std::vector<bool>{true});
+    ASSERT_FALSE(progress.empty());
+    EXPECT_FLOAT_EQ(progress.back(), 1.f);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(Asked("a.ab"), 1u);
+    EXPECT_EQ(Read(root / "a.ab"), std::string(3000, 'a'));
+  }
+
+  // The queue routine given a repeated pair directly ends at 1 as well.
+  TearDown();
+  SetUp();
+  host = nullptr;
+  Serve("a.ab", std::string(3000, 'a'));
+  ServeManifest({{"a.ab", "1"}});
+  ASSERT_TRUE(Wait(Manager()->InitDownload(nullptr)));
+  std::vector<float> progress;
+  bool ended = false;
+  ASSERT_TRUE(Wait(Manager()->StartDownLoadQueue({{"/a.ab", "a.ab"}, {"/a.ab", "a.ab"}},
+                                                 [&](float p) { progress.push_back(p); },
+                                                 [&](bool ok) { ended = ok; })));
+  EXPECT_TRUE(ended);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_FLOAT_EQ(progress.back(), 1.f);
+}
+
+TEST_F(DownloadManagerTest, FailedBatchesBackOffUpToACapAndThenLeaveTheLoop) {
+  const std::vector<float> waits = {10.f, 20.f, 40.f, 80.f, 160.f, 300.f, 300.f};
+  for (std::size_t i = 0; i < waits.size(); ++i)
+    EXPECT_FLOAT_EQ(DownloadManager::LoopRetryWait(static_cast<int>(i) + 1), waits[i]) << i + 1;
+  EXPECT_FLOAT_EQ(DownloadManager::LoopRetryWait(100), DownloadManager::kLoopRetryWaitCapSeconds);
+
+  Serve("a.ab", "A");
+  ServeManifest({{"a.ab", "1"}});
+  server->SetFault(ServerPath("a.ab"), Fault::Status(500));
+  LogCapture log;
+  std::vector<bool> ends;
+  Manager()->StartDownloadLoop({"a.ab"}, nullptr, [&](bool ok) { ends.push_back(ok); });
+  for (int attempt = 1; attempt <= DownloadManager::kLoopMaxAttempts; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(StepUntil([&] { return ends.size() == static_cast<std::size_t>(attempt); }));
+    EXPECT_EQ(Asked("a.ab"), static_cast<std::size_t>(attempt));
+    if (attempt == DownloadManager::kLoopMaxAttempts) break;
+    // Not before its wait has passed...
+    const float wait = DownloadManager::LoopRetryWait(attempt);
+    Step(1, wait - 1.f);
+    Step(20, 0.001f);
+    EXPECT_EQ(Asked("a.ab"), static_cast<std::size_t>(attempt));
+    // ...and then at once.
+    Step(1, 1.f);
+  }
+  ASSERT_TRUE(StepUntil([&] { return !Manager()->IsLoopRunning(); }));
+  EXPECT_TRUE(DownloadManager::_downloadChache.empty());
+  EXPECT_EQ(ends, std::vector<bool>(DownloadManager::kLoopMaxAttempts, false));
+  EXPECT_TRUE(log.Contains("gave up on a batch"));
+  Step(1, 1000.f);
+  Step(20, 0.001f);
+  EXPECT_EQ(Asked("a.ab"), static_cast<std::size_t>(DownloadManager::kLoopMaxAttempts));
+}
+
 TEST_F(DownloadManagerTest, SecondLoopIsNotStartedWhileOneRuns) {
   Serve("a.ab", "A");
   Serve("b.ab", "B");

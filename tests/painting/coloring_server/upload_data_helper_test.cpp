@@ -531,6 +531,35 @@ TEST_F(UploadDataHelperTest, ServerTimeReachesTheCallback) {
   for (const auto& r : server.RequestsFor(kTimePath)) EXPECT_EQ(r.method, "GET");
 }
 
+TEST_F(UploadDataHelperTest, AStalledServerEndsEveryRequestInTime) {
+  LogCapture log;
+  Started(log);
+  UploadDataHelper::RequestTimeoutSeconds = 1;
+  for (const std::string& path : {kDrawPath, kImagePath, kTimePath, std::string("/plain")})
+    server.SetFault(path, Fault::StallBeforeHeaders());
+  log.Clear();
+  auto texture = std::make_shared<engine::Texture2D>(2, 2);
+  texture->set_name("page");
+  const std::string drawUrl = UploadDataHelper::GetUrl(UploadType::DrawMessage);
+  UploadDataHelper::UploadMessage(drawUrl, R"({"a": 1})");
+  UploadDataHelper::UploadTexture("p", "t", "e", texture);
+  std::vector<std::string> got;
+  UploadDataHelper::GetDateTime([&got](const std::string& now) { got.push_back(now); });
+  UploadDataHelper* helper = UploadDataHelper::GetInstance();
+  auto plain = helper->StartRoutine(helper->Get(server.url() + "/plain"));
+
+  ASSERT_TRUE(StepUntilLogged(log, "Post fail! " + drawUrl));
+  ASSERT_TRUE(StepUntilLogged(log, "Post fail! " + UploadDataHelper::GetUrl(UploadType::Image)));
+  ASSERT_TRUE(StepUntil([&] { return !got.empty() && plain.IsDone(); }));
+  // The time falls back to the local clock.
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(IsLocalTimeText(got[0])) << got[0];
+  EXPECT_TRUE(log.Contains("Get time fail:" + got[0]));
+  EXPECT_TRUE(log.Contains("Post fail!"));
+  EXPECT_EQ(log.Count("Post successed!"), 0);
+  server.ReleaseStalls();
+}
+
 // ------------------------------------------------------------------ the rest
 
 TEST_F(UploadDataHelperTest, GetLogsHowItEnded) {
