@@ -1,7 +1,6 @@
 #include "painting/BucketPainter.h"
 
 #include "engine/core/Transform.h"
-#include "engine/render/GL.h"
 #include "engine/render/Texture2D.h"
 #include "painting/GlitterLinePainter.h"
 #include "painting/PainterShaders.h"
@@ -84,11 +83,12 @@ void BucketPainter::Drawing(const engine::Vector3& /*screenPos*/, engine::Camera
 
 void BucketPainter::BucketColor() {
   if (!m_rt || !m_PMRt) return;
+  BeginCanvas();
   Target(m_rt);
-  engine::GL::Clear(false, true, m_penColor);
+  FillSurface(m_penColor);
   Target(m_PMRt);
-  engine::GL::Clear(false, true, m_drawParticle ? MaskC : DMaskC);
-  engine::RenderTexture::set_active(nullptr);
+  FillSurface(m_drawParticle ? MaskC : DMaskC);
+  EndCanvas();
 }
 
 void BucketPainter::BucketGlitter() {

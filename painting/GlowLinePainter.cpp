@@ -94,26 +94,21 @@ void GlowLinePainter::LerpDraw(Texture* penTex, const Vector3& current, const Ve
                                engine::Material* mat) {
   Texture *core = nullptr, *halo = nullptr;
   if (!GlowBrushes(core, halo)) return;
-  const Vector2 from{prev.x, prev.y}, delta{current.x - prev.x, current.y - prev.y};
-  const float d = delta.magnitude();
   const float w = m_brushScale * static_cast<float>(penTex->width());
   const float h = m_brushScale * static_cast<float>(penTex->height());
-  const float step = std::min(w, h) * m_drawLerpDamp;
-  const int n = StampCount(d, step);
-  if (n == 0) return;
   const Rect canvas = CanvasRect();
   std::vector<Rect> list;
-  for (int k = 0; k < n; ++k) {
-    const float s = static_cast<float>(k) * step;
-    if (!(s < d)) break;
-    const Vector2 c = from + delta * (s / d);
+  const int n = StampWalk(prev, current, Distance(prev, current), std::min(w, h) * m_drawLerpDamp, [&](const Vector2& c) {
     const Rect rect{c.x - w / 2, c.y - h / 2, w, h};
-    if (!drawOutside && !Intersect(rect, canvas)) continue;
-    UpdateDrawingSate(mat, rect);
-    DrawGlow(rect, halo, mat);
-    rects.push_back(rect);
-    list.push_back(rect);
-  }
+    if (drawOutside || Intersect(rect, canvas)) {
+      UpdateDrawingSate(mat, rect);
+      DrawGlow(rect, halo, mat);
+      rects.push_back(rect);
+      list.push_back(rect);
+    }
+    return true;
+  });
+  if (n == 0) return;
   // Cores over all halos: the cached moves first, then this one.
   for (const auto& cached : m_listLightCache)
     for (const Rect& r : cached) Stamp(r, penTex, m_matLight.get());

@@ -79,7 +79,7 @@ void ImageLineMove(P& self, const Vector3& screenPos, engine::Camera* camera, bo
           if (std::isfinite(c.x) && std::isfinite(c.y) &&
               (drawOutside || TexturePainter::Intersect(rect, self.CanvasRect()))) {
             self.UpdateDrawingSate(self.imageMat.get(), rect);
-            TexturePainter::Stamp(rect, picture, self.imageMat.get());
+            self.Stamp(rect, picture, self.imageMat.get());
             self.rects.push_back(rect);
           }
         }
@@ -164,25 +164,15 @@ void DottedImageLinePainter::Drawing(const Vector3& screenPos, engine::Camera* c
 void DottedImageLinePainter::LerpDraw(Texture* penTex, const Vector3& current, const Vector3& prev, bool drawOutside,
                                       engine::Material* mat) {
   constexpr float kDotStep = 5.f;
-  const Vector2 from{prev.x, prev.y}, delta{current.x - prev.x, current.y - prev.y};
-  const float d = delta.magnitude();
-  const int n = StampCount(d, kDotStep);
   const float w = m_brushScale * static_cast<float>(penTex->width());
   const float h = m_brushScale * static_cast<float>(penTex->height());
-  const Rect canvas = CanvasRect();
-  for (int k = 0; k < n; ++k) {
-    const float s = static_cast<float>(k) * kDotStep;
-    if (!(s < d)) break;
+  StampWalk(prev, current, Distance(prev, current), kDotStep, [&](const Vector2& c) {
     dragLineLength += kDotStep;
-    if (dragLineLength < kDotStep * m_drawLerpDamp) continue;
+    if (dragLineLength < kDotStep * m_drawLerpDamp) return true;
     dragLineLength = 1.f;
-    const Vector2 c = from + delta * (s / d);
-    const Rect rect{c.x - w / 2, c.y - h / 2, w, h};
-    if (!drawOutside && !Intersect(rect, canvas)) continue;
-    UpdateDrawingSate(m_penMat.get(), rect);
-    Stamp(rect, penTex, mat);
-    rects.push_back(rect);
-  }
+    PenStamp({c.x - w / 2, c.y - h / 2, w, h}, penTex, mat, drawOutside);
+    return true;
+  });
 }
 
 Vector2 DottedImageLinePainter::CalcImagePos(const Vector3& mousePos, const Vector3& prevPos, int /*imageIndex*/,
@@ -224,34 +214,32 @@ void SequenceImagePainter::ClickDraw(const Vector3& screenPos, engine::Camera* c
 
 void SequenceImagePainter::LerpDraw(Texture* penTex, const Vector3& current, const Vector3& prev, bool drawOutside,
                                     engine::Material* mat) {
-  const Vector2 from{prev.x, prev.y}, delta{current.x - prev.x, current.y - prev.y};
-  const float d = delta.magnitude();
+  const float d = Distance(prev, current);
   const float step = std::min(m_brushScale * static_cast<float>(penTex->width()),
                               m_brushScale * static_cast<float>(penTex->height())) *
                      m_drawLerpDamp;
-  const int n = StampCount(d, step);
-  if (n == 0) return;
-  dragLength += d;
   const int count = static_cast<int>(m_penTexs.size());
   const Rect canvas = CanvasRect();
-  for (int k = 0; k < n; ++k) {
-    const float s = static_cast<float>(k) * step;
-    if (!(s < d)) break;
+  bool first = true;
+  StampWalk(prev, current, d, step, [&](const Vector2& c) {
+    if (first) dragLength += d;  // a move that takes no stamp gathers no length
+    first = false;
     if (dragLength >= m_changeRate)
       dragLength = 0.f;
     else if (dragLength != 0.f)
-      continue;
+      return true;
     const int i = PickOtherIndex(0, count, preIndex);
-    if (i < 0) return;
+    if (i < 0) return false;
     preIndex = m_penTexIndex = i;
     Texture* picture = PenTex(i);
-    if (!picture) continue;
-    const Vector2 c = from + delta * (s / d);
+    if (!picture) return true;
     const Rect rect = StampRect(c, *picture);
-    if (!drawOutside && !Intersect(rect, canvas)) continue;
-    Stamp(rect, picture, mat);
-    rects.push_back(rect);
-  }
+    if (drawOutside || Intersect(rect, canvas)) {
+      Stamp(rect, picture, mat);
+      rects.push_back(rect);
+    }
+    return true;
+  });
 }
 
 }  // namespace SkeletonPainter

@@ -1,7 +1,5 @@
 #include "painting/MoreLinePainter.h"
 
-#include <algorithm>
-
 #include "painting/PainterShaders.h"
 
 namespace SkeletonPainter {
@@ -67,23 +65,8 @@ void MoreLinePainter::Drawing(const Vector3& screenPos, engine::Camera* camera, 
 
 void MoreLinePainter::LerpDraw(Texture* penTex, const Vector3& current, const Vector3& prev, bool drawOutside,
                                engine::Material* mat, const Vector3& aaa, const Vector3& bbb) {
-  const float d = Vector2(aaa.x - bbb.x, aaa.y - bbb.y).magnitude();
-  const float w = m_brushScale * static_cast<float>(penTex->width());
-  const float h = m_brushScale * static_cast<float>(penTex->height());
-  const float step = std::min(w, h) * m_drawLerpDamp;
-  const int n = StampCount(d, step);
-  const Vector2 from{prev.x, prev.y}, delta{current.x - prev.x, current.y - prev.y};
-  const Rect canvas = CanvasRect();
-  for (int k = 0; k < n; ++k) {
-    const float s = static_cast<float>(k) * step;
-    if (!(s < d)) break;
-    const Vector2 c = from + delta * (s / d);
-    const Rect rect{c.x - w / 2, c.y - h / 2, w, h};
-    if (!drawOutside && !Intersect(rect, canvas)) continue;
-    UpdateDrawingSate(m_penMat.get(), rect);
-    Stamp(rect, penTex, mat);
-    rects.push_back(rect);
-  }
+  // The finger's move sets how many stamps the line gets and where.
+  LineStamps(penTex, current, prev, Distance(bbb, aaa), drawOutside, mat);
 }
 
 void MoreLinePainter::UpdateDrawingSate(engine::Material* mat, const Rect& /*rect*/) {

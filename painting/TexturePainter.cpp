@@ -11,8 +11,6 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GL.h"
-#include "engine/render/Graphics.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
@@ -146,6 +144,7 @@ void TexturePainter::Init() {
 }
 
 void TexturePainter::SetCurType() {
+  shaders_.Clear();
   m_canvasShader = ShaderNamed(kCanvasParticleShader);
   InitMat(m_canvasMat, m_canvasShader, Color::white, 5, 10, 1, 0.02f);
   CreateQuad(m_canvasMat);
@@ -235,7 +234,7 @@ Rect TexturePainter::StampRect(const Vector2& centre, const Texture& tex, float 
   return {centre.x - w / 2, centre.y - h / 2, w, h};
 }
 
-int TexturePainter::StampCount(float distance, float step) const {
+int TexturePainter::StampCount(float distance, float step) {
   if (!(distance > 0.f) || !(step > 0.f)) return 0;
   const double n = std::ceil(static_cast<double>(distance) / step);
   if (n > kMaxStampsPerMove) {
@@ -299,26 +298,65 @@ std::shared_ptr<engine::Shader> TexturePainter::ShaderNamed(const char* name) {
 // ---------------------------------------------------------------- drawing helpers
 
 void TexturePainter::BeginCanvas() {
-  engine::GL::PushMatrix();
-  engine::GL::LoadPixelMatrix(0.f, m_canvasSize.x, m_canvasSize.y, 0.f);
+  changed_[0] = changed_[1] = {};
+  surface_ = {};
 }
 
-void TexturePainter::EndCanvas() {
-  RenderTexture::set_active(nullptr);
-  engine::GL::PopMatrix();
-}
+void TexturePainter::EndCanvas() { surface_ = {}; }
 
-void TexturePainter::Target(const std::shared_ptr<RenderTexture>& rt) { RenderTexture::set_active(rt.get()); }
+void TexturePainter::Target(const std::shared_ptr<RenderTexture>& rt) {
+  surface_ = CanvasSurface(rt.get(), m_canvasSize);
+  surfaceIndex_ = rt && rt != m_rt ? 1 : 0;
+}
 
 void TexturePainter::Stamp(const Rect& rect, Texture* tex, Material* mat) {
-  engine::Graphics::DrawTexture(rect, tex, mat);
+  if (!surface_.target() || !tex || !mat) return;
+  if (!tex->IsAlive()) {
+    WarnOnce("dead stamp texture", "TexturePainter: a stamp texture was destroyed; nothing is drawn with it");
+    return;
+  }
+  if (!mat->IsAlive()) {
+    WarnOnce("dead material", "TexturePainter: a pen material was destroyed; nothing is drawn with it");
+    return;
+  }
+  const engine::Shader* shader = shaders_.For(*mat);
+  if (!shader) {
+    WarnOnce("stamp shader " + mat->shader(),
+             "TexturePainter: the shader \"" + mat->shader() + "\" is not registered; nothing is drawn with it");
+    return;
+  }
+  changed_[surfaceIndex_] = Union(changed_[surfaceIndex_], surface_.Stamp(rect, tex, *mat, *shader));
+}
+
+void TexturePainter::FillSurface(const Color& color) {
+  RenderTexture* target = surface_.target();
+  if (!target) return;
+  surface_.Fill(color);
+  changed_[surfaceIndex_] = {0, 0, target->width(), target->height()};
 }
 
 void TexturePainter::StampColoured(const Rect& rect, Texture* tex, Material* mat, const Color& c) {
   const Color keep = mat->color();
   mat->set_color(c);
-  engine::Graphics::DrawTexture(rect, tex, mat);
+  Stamp(rect, tex, mat);
   mat->set_color(keep);
+}
+
+void TexturePainter::LineStamps(Texture* penTex, const Vector3& current, const Vector3& prev, float distance,
+                                bool drawOutside, Material* mat) {
+  const float w = m_brushScale * static_cast<float>(penTex->width());
+  const float h = m_brushScale * static_cast<float>(penTex->height());
+  StampWalk(prev, current, distance, std::min(w, h) * m_drawLerpDamp, [&](const Vector2& c) {
+    PenStamp({c.x - w / 2, c.y - h / 2, w, h}, penTex, mat, drawOutside);
+    return true;
+  });
+}
+
+void TexturePainter::PenStamp(const Rect& rect, Texture* penTex, Material* mat, bool drawOutside) {
+  if (!drawOutside && !Intersect(rect, CanvasRect())) return;
+  UpdateDrawingSate(m_penMat.get(), rect);
+  Stamp(rect, penTex, mat);
+  rects.push_back(rect);
 }
 
 bool TexturePainter::TapRect(const Vector3& screenPos, engine::Camera* camera, Texture*& brush, Rect& rect,
@@ -417,23 +455,7 @@ void TexturePainter::Drawing(const Vector3& screenPos, engine::Camera* camera, b
 
 void TexturePainter::LerpDraw(Texture* penTex, const Vector3& current, const Vector3& prev, bool drawOutside,
                               Material* mat) {
-  const Vector2 from{prev.x, prev.y}, delta{current.x - prev.x, current.y - prev.y};
-  const float d = delta.magnitude();
-  const float w = m_brushScale * static_cast<float>(penTex->width());
-  const float h = m_brushScale * static_cast<float>(penTex->height());
-  const float step = std::min(w, h) * m_drawLerpDamp;
-  const int n = StampCount(d, step);
-  const Rect canvas = CanvasRect();
-  for (int k = 0; k < n; ++k) {
-    const float s = static_cast<float>(k) * step;
-    if (!(s < d)) break;
-    const Vector2 c = from + delta * (s / d);
-    const Rect rect{c.x - w / 2, c.y - h / 2, w, h};
-    if (!drawOutside && !Intersect(rect, canvas)) continue;
-    UpdateDrawingSate(m_penMat.get(), rect);
-    Stamp(rect, penTex, mat);
-    rects.push_back(rect);
-  }
+  LineStamps(penTex, current, prev, Distance(prev, current), drawOutside, mat);
 }
 
 void TexturePainter::LerpDrawOfMask(Texture* penTex, Material* mat, bool drawPartcle) {
@@ -449,15 +471,16 @@ void TexturePainter::LerpDrawOfMask(Texture* penTex, Material* mat, bool drawPar
 void TexturePainter::EndDraw() { m_isDrawing = false; }
 
 void TexturePainter::ClearCanvas() {
+  BeginCanvas();
   if (m_rt) {
     Target(m_rt);
-    engine::GL::Clear(false, true, m_canvasColor);
+    FillSurface(m_canvasColor);
   }
   if (m_PMRt) {
     Target(m_PMRt);
-    engine::GL::Clear(false, true, DMaskC);
+    FillSurface(DMaskC);
   }
-  RenderTexture::set_active(nullptr);
+  EndCanvas();
 }
 
 }  // namespace SkeletonPainter

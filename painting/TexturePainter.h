@@ -22,6 +22,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
+#include "painting/CanvasSurface.h"
 #include "painting/IPainter.h"
 #include "painting/SkelvaParticleSetting.h"
 
@@ -124,6 +125,10 @@ class TexturePainter : public engine::Component, public ITexturePainter {
   const std::shared_ptr<engine::Material>& penMat() const { return m_penMat; }
   engine::Vector3 prevMousePosition() const { return m_prevMousePosition; }
   const std::vector<engine::Rect>& pendingRects() const { return rects; }
+  // The pixels of the colour canvas and of the particle mask that the last
+  // tap, move or clear wrote.
+  const engine::PixelBounds& changedCanvas() const { return changed_[0]; }
+  const engine::PixelBounds& changedMask() const { return changed_[1]; }
 
   template <typename T>
   static void DescribePainter(engine::Fields<T>& f) {
@@ -161,15 +166,45 @@ class TexturePainter : public engine::Component, public ITexturePainter {
   bool Ready();
   // The palette fix of moves: an empty palette becomes one white colour.
   void FixPalette();
-  // Push the matrix, load the canvas pixel matrix; and back, with no target.
+  // A tap or move begins drawing (the changed bounds start empty) and ends
+  // it; in between Target chooses the surface (the colour canvas or the
+  // particle mask) that stamps go to.
   void BeginCanvas();
   void EndCanvas();
   void Target(const std::shared_ptr<engine::RenderTexture>& rt);
-  // Draws tex into rect with mat.
-  static void Stamp(const engine::Rect& rect, engine::Texture* tex, engine::Material* mat);
+  // Draws tex into rect with mat on the current surface.
+  void Stamp(const engine::Rect& rect, engine::Texture* tex, engine::Material* mat);
+  // Fills the whole current surface with one colour.
+  void FillSurface(const engine::Color& color);
   // Draws tex into rect with mat coloured c for that draw.
-  static void StampColoured(const engine::Rect& rect, engine::Texture* tex, engine::Material* mat,
-                            const engine::Color& c);
+  void StampColoured(const engine::Rect& rect, engine::Texture* tex, engine::Material* mat, const engine::Color& c);
+  // The stamp walk of a move from prev to current: each(centre) for
+  // s = 0, step, 2 step, ... while s < distance at prev + (current - prev) *
+  // s / distance; each answers false to stop. Answers the steps the distance
+  // takes (0 for none, or for a runaway move, which is logged and skipped).
+  template <typename Each>
+  int StampWalk(const engine::Vector3& prev, const engine::Vector3& current, float distance, float step,
+                Each&& each) const {
+    const int n = StampCount(distance, step);
+    const engine::Vector2 from{prev.x, prev.y}, delta{current.x - prev.x, current.y - prev.y};
+    for (int k = 0; k < n; ++k) {
+      const float s = static_cast<float>(k) * step;
+      if (!(s < distance)) break;
+      if (!each(from + delta * (s / distance))) break;
+    }
+    return n;
+  }
+  // The line of the base move: brush stamps spaced by min(w, h) x
+  // DrawLerpDamp along the walk, each passing the canvas test (or
+  // drawOutside) set by UpdateDrawingSate, drawn with mat and queued for the mask.
+  void LineStamps(engine::Texture* penTex, const engine::Vector3& current, const engine::Vector3& prev,
+                  float distance, bool drawOutside, engine::Material* mat);
+  // One pen stamp of a line: when it meets the canvas (or drawOutside),
+  // UpdateDrawingSate, drawn with mat and queued for the mask pass.
+  void PenStamp(const engine::Rect& rect, engine::Texture* penTex, engine::Material* mat, bool drawOutside);
+  static float Distance(const engine::Vector3& a, const engine::Vector3& b) {
+    return engine::Vector2(b.x - a.x, b.y - a.y).magnitude();
+  }
 
   // The tap up to drawing: brush (entry m_penTexIndex), texture coordinates
   // inside the unit rectangle, stamp meeting the canvas. brush receives the
@@ -189,7 +224,7 @@ class TexturePainter : public engine::Component, public ITexturePainter {
   // Pen colour := palette[index]; index moves on; the pen material takes it.
   void NextPaletteColor(int& index);
   // Stamps along a line: for s = 0, step, ... while s < distance.
-  int StampCount(float distance, float step) const;
+  static int StampCount(float distance, float step);
   // Shader of the name (logged when not registered).
   static std::shared_ptr<engine::Shader> ShaderNamed(const char* name);
   // Logs the message once until the key changes.
@@ -227,6 +262,10 @@ class TexturePainter : public engine::Component, public ITexturePainter {
 
  private:
   std::string warned_;
+  CanvasSurface surface_;
+  int surfaceIndex_ = 0;  // 0 the colour canvas, 1 the particle mask
+  engine::PixelBounds changed_[2];
+  PenShaders shaders_;
 };
 
 }  // namespace SkeletonPainter

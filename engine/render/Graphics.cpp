@@ -50,9 +50,7 @@ void Multiply(const Matrix4x4& a, const Matrix4x4& b, double out[16]) {
     }
 }
 
-bool Place(const Rect& r, const Texture& target, Placement& p) {
-  double m[16];
-  Multiply(GL::projection(), GL::modelview(), m);
+bool Place(const Rect& r, const Texture& target, const double m[16], Placement& p) {
   if (m[4] != 0.0 || m[1] != 0.0)
     render_state::WarnOnce("rotating matrix",
                            "Graphics.DrawTexture: the matrix rotates or shears; only its effect on the rectangle's "
@@ -81,15 +79,16 @@ std::vector<Color32>& SpanBuffer() {
   return buffer;
 }
 
-// The shared pipeline: shades and blends every pixel whose centre lies in the placement.
-void Rasterise(const Placement& p, const Texture* texture, const Material& mat, const Shader& shader,
-               RenderTexture& target) {
-  if (!(p.x0 != p.x1 && p.y0 != p.y1)) return;
+// The shared pipeline: shades and blends every pixel whose centre lies in
+// the placement; answers the pixels it wrote.
+PixelBounds Rasterise(const Placement& p, const Texture* texture, const Material& mat, const Shader& shader,
+                      RenderTexture& target) {
+  if (!(p.x0 != p.x1 && p.y0 != p.y1)) return {};
   const int colFrom = FirstCentre(std::min(p.x0, p.x1), target.width());
   const int colTo = FirstCentre(std::max(p.x0, p.x1), target.width());
   const int rowFrom = FirstCentre(std::min(p.y0, p.y1), target.height());
   const int rowTo = FirstCentre(std::max(p.y0, p.y1), target.height());
-  if (colFrom >= colTo || rowFrom >= rowTo) return;
+  if (colFrom >= colTo || rowFrom >= rowTo) return {};
 
   // Drawing a texture into itself reads a still copy.
   std::unique_ptr<Snapshot> still;
@@ -98,7 +97,7 @@ void Rasterise(const Placement& p, const Texture* texture, const Material& mat, 
     texture = still.get();
   }
   const BlendState blend = shader.BlendFor(mat);
-  if (blend.cutoff > 255) return;
+  if (blend.cutoff > 255) return {};
   const int count = colTo - colFrom;
   auto& src = SpanBuffer();
   if (src.size() < static_cast<std::size_t>(count)) src.resize(static_cast<std::size_t>(count));
@@ -112,6 +111,7 @@ void Rasterise(const Placement& p, const Texture* texture, const Material& mat, 
     shader.desc().span(span);
     BlendSpan(blend, src.data(), dst, count);
   }
+  return {colFrom, rowFrom, colTo, rowTo};
 }
 
 Material& DefaultMaterial() {
@@ -134,16 +134,22 @@ std::shared_ptr<Shader> ShaderOf(const Material& mat, const char* caller) {
   return shader;
 }
 
+PixelBounds DrawWith(const Placement& p, Texture* texture, const Material& m, const Shader& shader,
+                     RenderTexture& target, const char* caller) {
+  target.Create();
+  try {
+    return Rasterise(p, texture, m, shader, target);
+  } catch (const std::exception& e) {
+    Log::Error(std::string(caller) + ": shader \"" + shader.name() + "\" failed: " + e.what());
+  }
+  return {};
+}
+
 void Draw(const Placement& p, Texture* texture, Material* mat, RenderTexture& target, const char* caller) {
   const Material& m = mat ? *mat : DefaultMaterial();
   auto shader = ShaderOf(m, caller);
   if (!shader) return;
-  target.Create();
-  try {
-    Rasterise(p, texture, m, *shader, target);
-  } catch (const std::exception& e) {
-    Log::Error(std::string(caller) + ": shader \"" + shader->name() + "\" failed: " + e.what());
-  }
+  DrawWith(p, texture, m, *shader, target, caller);
 }
 
 bool Usable(const Object* o) { return o && o->IsAlive(); }
@@ -161,9 +167,24 @@ void Graphics::DrawTexture(const Rect& screenRect, Texture* texture, Material* m
     return;
   }
   if (mat && !mat->IsAlive()) mat = nullptr;
+  double m[16];
+  Multiply(GL::projection(), GL::modelview(), m);
   Placement p;
-  if (!Place(screenRect, *target, p)) return;
+  if (!Place(screenRect, *target, m, p)) return;
   Draw(p, texture, mat, *target, "Graphics.DrawTexture");
+}
+
+PixelBounds Graphics::DrawTexture(RenderTexture& target, const Matrix4x4& transform, const Rect& screenRect,
+                                  Texture* texture, const Material& mat, const Shader& shader) {
+  if (!Usable(texture)) {
+    Log::Error("Graphics.DrawTexture: the texture is null or destroyed");
+    return {};
+  }
+  double m[16];
+  for (int i = 0; i < 16; ++i) m[i] = static_cast<double>(transform.m[i]);
+  Placement p;
+  if (!Place(screenRect, target, m, p)) return {};
+  return DrawWith(p, texture, mat, shader, target, "Graphics.DrawTexture");
 }
 
 void Graphics::Blit(Texture* source, RenderTexture* dest) {

@@ -24,7 +24,16 @@ namespace engine {
 
 class Material;
 class RenderTexture;
+class Shader;
 class Texture;
+
+// The pixels a draw wrote: columns [xMin, xMax) and rows [yMin, yMax) from
+// the top; empty when it wrote none.
+struct PixelBounds {
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  bool empty() const { return xMin >= xMax || yMin >= yMax; }
+  bool operator==(const PixelBounds&) const = default;
+};
 
 class Graphics {
  public:
@@ -33,6 +42,12 @@ class Graphics {
   // (logged) without an active render texture, without a texture, or with a
   // shader that is not registered (warned once per name).
   static void DrawTexture(const Rect& screenRect, Texture* texture, Material* mat = nullptr, int pass = -1);
+  // The same draw with everything explicit and no global state read or
+  // changed: transform takes the rectangle to clip space (projection times
+  // model-view), the shader is the one the material would resolve to. The
+  // same pixels as the global form under the same matrices.
+  static PixelBounds DrawTexture(RenderTexture& target, const Matrix4x4& transform, const Rect& screenRect,
+                                 Texture* texture, const Material& mat, const Shader& shader);
 
   static void Blit(Texture* source, RenderTexture* dest);
   static void Blit(Texture* source, RenderTexture* dest, Material* mat, int pass = -1);
