@@ -68,49 +68,14 @@ TexturePainter* TexturePainterManager::MakePainter(const std::function<TexturePa
 void TexturePainterManager::CopyParam() {
   TexturePainter* p = _iPainter.get();
   if (!p) return;
-  p->set_SortingLayerName(sortingLayerName);
-  p->set_SortingOrder(sortingOrder);
-  p->set_CanvasSize(canvasSize);
-  p->set_CanvasColor(canvasColor);
-  p->set_CullMode(cullMode);
-  p->set_Rt(rt);
-  p->set_CanvasMat(canvasMat);
-  p->set_PMRt(pMRt);
-  p->set_PenColors(penColors);
-  p->set_PenTexs(penTexs);
-  p->set_SourceTex(sourceTex);
-  p->set_MaskTex(maskTex);
-  p->set_DrawParticle(drawParticle);
-  p->set_BrushScale(brushScale);
-  p->set_DrawLerpDamp(drawLerpDamp);
-  p->set_ChangeRate(changeRate);
-  p->set_Discrete(discrete);
-  p->set_IsAutoInit(isAutoInit);
-  p->set_ParticleSetting(particleSetting_);
+  BrushParams::particleSetting = particleSetting_;
+  CopyBrushParams(static_cast<const BrushParams&>(*this), *p);
 }
 
 bool TexturePainterManager::CopyParam(IPainter* from) {
   TexturePainter* p = _iPainter.get();
   if (!p || !from) return false;
-  p->set_SortingLayerName(from->SortingLayerName());
-  p->set_SortingOrder(from->SortingOrder());
-  p->set_CanvasSize(from->CanvasSize());
-  p->set_CanvasColor(from->CanvasColor());
-  p->set_CullMode(from->CullMode());
-  p->set_Rt(from->Rt());
-  p->set_CanvasMat(from->CanvasMat());
-  p->set_PMRt(from->PMRt());
-  p->set_PenColors(from->PenColors());
-  p->set_PenTexs(from->PenTexs());
-  p->set_MaskTex(from->MaskTex());
-  p->set_SourceTex(from->SourceTex());
-  p->set_DrawParticle(from->DrawParticle());
-  p->set_BrushScale(from->BrushScale());
-  p->set_DrawLerpDamp(from->DrawLerpDamp());
-  p->set_ChangeRate(from->ChangeRate());
-  p->set_Discrete(from->Discrete());
-  p->set_IsAutoInit(from->IsAutoInit());
-  p->set_ParticleSetting(from->ParticleSetting());
+  CopyBrushParams(*from, *p);
   return true;
 }
 
@@ -259,96 +224,6 @@ void TexturePainterManager::set_LayerName(const std::string& value) {
     return;
   }
   if (gameObject()) gameObject()->layer = layer;
-}
-
-void TexturePainterManager::set_SortingLayerName(const std::string& value) {
-  sortingLayerName = value;
-  if (auto* p = _iPainter.get()) p->set_SortingLayerName(value);
-}
-
-void TexturePainterManager::set_SortingOrder(int value) {
-  sortingOrder = value;
-  if (auto* p = _iPainter.get()) p->set_SortingOrder(value);
-}
-
-void TexturePainterManager::set_CanvasSize(const engine::Vector2& value) {
-  canvasSize = value;
-  if (auto* p = _iPainter.get()) p->set_CanvasSize(value);
-}
-
-void TexturePainterManager::set_CanvasColor(const engine::Color& value) {
-  canvasColor = value;
-  if (auto* p = _iPainter.get()) p->set_CanvasColor(value);
-}
-
-void TexturePainterManager::set_CullMode(SkeletonPainter::CullMode value) {
-  cullMode = value;
-  if (auto* p = _iPainter.get()) p->set_CullMode(value);
-}
-
-void TexturePainterManager::set_Rt(std::shared_ptr<engine::RenderTexture> value) {
-  rt = std::move(value);
-  if (auto* p = _iPainter.get()) p->set_Rt(rt);
-}
-
-void TexturePainterManager::set_CanvasMat(std::shared_ptr<engine::Material> value) {
-  canvasMat = std::move(value);
-  if (auto* p = _iPainter.get()) p->set_CanvasMat(canvasMat);
-}
-
-void TexturePainterManager::set_PMRt(std::shared_ptr<engine::RenderTexture> value) {
-  pMRt = std::move(value);
-  if (auto* p = _iPainter.get()) p->set_PMRt(pMRt);
-}
-
-void TexturePainterManager::set_PenColors(std::vector<engine::Color> value) {
-  penColors = std::move(value);
-  if (auto* p = _iPainter.get()) p->set_PenColors(penColors);
-}
-
-void TexturePainterManager::set_PenTextures(std::vector<std::shared_ptr<engine::Texture>> value) {
-  penTexs = std::move(value);
-  if (auto* p = _iPainter.get()) p->set_PenTexs(penTexs);
-}
-
-void TexturePainterManager::set_MaskTex(std::shared_ptr<engine::Texture> value) {
-  maskTex = std::move(value);
-  if (auto* p = _iPainter.get()) p->set_MaskTex(maskTex);
-}
-
-void TexturePainterManager::set_SourceTex(std::shared_ptr<engine::Texture> value) {
-  sourceTex = std::move(value);
-  if (auto* p = _iPainter.get()) p->set_SourceTex(sourceTex);
-}
-
-void TexturePainterManager::set_DrawParticle(bool value) {
-  drawParticle = value;
-  if (auto* p = _iPainter.get()) p->set_DrawParticle(value);
-}
-
-void TexturePainterManager::set_BrushScale(float value) {
-  brushScale = value;
-  if (auto* p = _iPainter.get()) p->set_BrushScale(value);
-}
-
-void TexturePainterManager::set_DrawLerpDamp(float value) {
-  drawLerpDamp = value;
-  if (auto* p = _iPainter.get()) p->set_DrawLerpDamp(value);
-}
-
-void TexturePainterManager::set_ChangeRate(float value) {
-  changeRate = value;
-  if (auto* p = _iPainter.get()) p->set_ChangeRate(value);
-}
-
-void TexturePainterManager::set_Discrete(const engine::Vector2& value) {
-  discrete = value;
-  if (auto* p = _iPainter.get()) p->set_Discrete(value);
-}
-
-void TexturePainterManager::set_IsAutoInit(bool value) {
-  isAutoInit = value;
-  if (auto* p = _iPainter.get()) p->set_IsAutoInit(value);
 }
 
 }  // namespace SkeletonPainter

@@ -30,6 +30,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Texture2D.h"
+#include "painting/BrushParams.h"
 #include "painting/CacheNode.h"
 #include "painting/IPainter.h"
 #include "painting/PaintTypes.h"
@@ -38,7 +39,8 @@
 
 namespace SkeletonPainter {
 
-class TexturePainterManager : public engine::Component {
+// The front keeps its brush parameters as a BrushParams record.
+class TexturePainterManager : public engine::Component, private BrushParams {
  public:
   using PaintTypes = SkeletonPainter::PaintTypes;
 
@@ -104,45 +106,64 @@ class TexturePainterManager : public engine::Component {
   bool LoadDrawing(const std::string& url);
 
   // ---- parameters ----
+  // Any parameter of the record: the value stored here; setting stores it
+  // and, when there is a painter, sets the painter's property of that entry.
+  template <typename V>
+  const V& Param(V BrushParams::*field) const {
+    return this->*field;
+  }
+  template <typename V>
+  void SetParam(V BrushParams::*field, V value) {
+    this->*field = std::move(value);
+    TexturePainter* p = _iPainter.get();
+    if (!p) return;
+    ForEachBrushParam([&](const auto& param) {
+      if constexpr (std::is_same_v<typename std::decay_t<decltype(param)>::Value, V>)
+        if (param.field == field) (p->*param.set)(this->*field);
+    });
+  }
+
   std::string LayerName() const;
   // Moves the object to the layer of that name; an unknown name is logged and ignored.
   void set_LayerName(const std::string& value);
   std::string SortingLayerName() const { return sortingLayerName; }
-  void set_SortingLayerName(const std::string& value);
+  void set_SortingLayerName(const std::string& value) { SetParam(&BrushParams::sortingLayerName, value); }
   int SortingOrder() const { return sortingOrder; }
-  void set_SortingOrder(int value);
+  void set_SortingOrder(int value) { SetParam(&BrushParams::sortingOrder, value); }
   engine::Vector2 CanvasSize() const { return canvasSize; }
-  void set_CanvasSize(const engine::Vector2& value);
+  void set_CanvasSize(const engine::Vector2& value) { SetParam(&BrushParams::canvasSize, value); }
   engine::Color CanvasColor() const { return canvasColor; }
-  void set_CanvasColor(const engine::Color& value);
+  void set_CanvasColor(const engine::Color& value) { SetParam(&BrushParams::canvasColor, value); }
   SkeletonPainter::CullMode CullMode() const { return cullMode; }
-  void set_CullMode(SkeletonPainter::CullMode value);
+  void set_CullMode(SkeletonPainter::CullMode value) { SetParam(&BrushParams::cullMode, value); }
   std::shared_ptr<engine::RenderTexture> Rt() const { return rt; }
-  void set_Rt(std::shared_ptr<engine::RenderTexture> value);
+  void set_Rt(std::shared_ptr<engine::RenderTexture> value) { SetParam(&BrushParams::rt, std::move(value)); }
   std::shared_ptr<engine::Material> CanvasMat() const { return canvasMat; }
-  void set_CanvasMat(std::shared_ptr<engine::Material> value);
+  void set_CanvasMat(std::shared_ptr<engine::Material> value) { SetParam(&BrushParams::canvasMat, std::move(value)); }
   std::shared_ptr<engine::RenderTexture> PMRt() const { return pMRt; }
-  void set_PMRt(std::shared_ptr<engine::RenderTexture> value);
+  void set_PMRt(std::shared_ptr<engine::RenderTexture> value) { SetParam(&BrushParams::pMRt, std::move(value)); }
   std::vector<engine::Color> PenColors() const { return penColors; }
-  void set_PenColors(std::vector<engine::Color> value);
+  void set_PenColors(std::vector<engine::Color> value) { SetParam(&BrushParams::penColors, std::move(value)); }
   std::vector<std::shared_ptr<engine::Texture>> PenTextures() const { return penTexs; }
-  void set_PenTextures(std::vector<std::shared_ptr<engine::Texture>> value);
+  void set_PenTextures(std::vector<std::shared_ptr<engine::Texture>> value) {
+    SetParam(&BrushParams::penTexs, std::move(value));
+  }
   std::shared_ptr<engine::Texture> MaskTex() const { return maskTex; }
-  void set_MaskTex(std::shared_ptr<engine::Texture> value);
+  void set_MaskTex(std::shared_ptr<engine::Texture> value) { SetParam(&BrushParams::maskTex, std::move(value)); }
   std::shared_ptr<engine::Texture> SourceTex() const { return sourceTex; }
-  void set_SourceTex(std::shared_ptr<engine::Texture> value);
+  void set_SourceTex(std::shared_ptr<engine::Texture> value) { SetParam(&BrushParams::sourceTex, std::move(value)); }
   bool DrawParticle() const { return drawParticle; }
-  void set_DrawParticle(bool value);
+  void set_DrawParticle(bool value) { SetParam(&BrushParams::drawParticle, value); }
   float BrushScale() const { return brushScale; }
-  void set_BrushScale(float value);
+  void set_BrushScale(float value) { SetParam(&BrushParams::brushScale, value); }
   float DrawLerpDamp() const { return drawLerpDamp; }
-  void set_DrawLerpDamp(float value);
+  void set_DrawLerpDamp(float value) { SetParam(&BrushParams::drawLerpDamp, value); }
   float ChangeRate() const { return changeRate; }
-  void set_ChangeRate(float value);
+  void set_ChangeRate(float value) { SetParam(&BrushParams::changeRate, value); }
   engine::Vector2 Discrete() const { return discrete; }
-  void set_Discrete(const engine::Vector2& value);
+  void set_Discrete(const engine::Vector2& value) { SetParam(&BrushParams::discrete, value); }
   bool IsAutoInit() const { return isAutoInit; }
-  void set_IsAutoInit(bool value);
+  void set_IsAutoInit(bool value) { SetParam(&BrushParams::isAutoInit, value); }
   int RecordingMaxNum() const { return recordingMaxNum; }
   void set_RecordingMaxNum(int value) { recordingMaxNum = value; }
 
@@ -153,22 +174,10 @@ class TexturePainterManager : public engine::Component {
   void OnDestroy() override;
 
   static void Describe(engine::Fields<TexturePainterManager>& f) {
-    f.Field("recordingMaxNum", &TexturePainterManager::recordingMaxNum)
-        .Field("sortingLayerName", &TexturePainterManager::sortingLayerName)
-        .Field("sortingOrder", &TexturePainterManager::sortingOrder)
-        .Field("canvasSize", &TexturePainterManager::canvasSize)
-        .Field("canvasColor", &TexturePainterManager::canvasColor)
-        .Field("cullMode", &TexturePainterManager::cullMode)
-        .Field("penColors", &TexturePainterManager::penColors)
-        .Field("penTexs", &TexturePainterManager::penTexs)
-        .Field("maskTex", &TexturePainterManager::maskTex)
-        .Field("sourceTex", &TexturePainterManager::sourceTex)
-        .Field("drawParticle", &TexturePainterManager::drawParticle)
-        .Field("brushScale", &TexturePainterManager::brushScale)
-        .Field("drawLerpDamp", &TexturePainterManager::drawLerpDamp)
-        .Field("changeRate", &TexturePainterManager::changeRate)
-        .Field("discrete", &TexturePainterManager::discrete)
-        .Field("isAutoInit", &TexturePainterManager::isAutoInit);
+    f.Field("recordingMaxNum", &TexturePainterManager::recordingMaxNum);
+    ForEachBrushParam([&](const auto& param) {
+      if (param.key) f.Field(param.key, param.field);
+    });
   }
 
   // The snapshot cap; 0 or less means none. Scripts reach it as the field
@@ -176,6 +185,9 @@ class TexturePainterManager : public engine::Component {
   int recordingMaxNum = 0;
 
  private:
+  // Documents read and write the record's fields.
+  friend class engine::Fields<TexturePainterManager>;
+
   template <typename T>
   T* AddPainterOf() {
     return gameObject() ? gameObject()->template AddComponent<T>() : nullptr;
@@ -183,8 +195,8 @@ class TexturePainterManager : public engine::Component {
   // The painter made by add, given the parameters (from this front, or from
   // painterParam when given), initialised, its textures taken back.
   TexturePainter* MakePainter(const std::function<TexturePainter*()>& add, IPainter* painterParam);
-  // Sets the painter's parameters from this front, in the order the bucket
-  // painter relies on (SourceTex after the canvas size and pen colours).
+  // Sets the painter's parameters from this front (the list's order), the
+  // shared settings record included.
   void CopyParam();
   // From another painter instead; false (nothing copied) when either is missing.
   bool CopyParam(IPainter* painterParam);
@@ -197,24 +209,6 @@ class TexturePainterManager : public engine::Component {
   engine::Ref<TexturePainter> _iPainter;
   bool m_inited = false;
   CanvasRecording recording_;
-  std::string sortingLayerName = "Default";
-  int sortingOrder = 0;
-  engine::Vector2 canvasSize{100.f, 100.f};
-  engine::Color canvasColor = engine::Color::white;
-  SkeletonPainter::CullMode cullMode = SkeletonPainter::CullMode::Back;
-  std::shared_ptr<engine::RenderTexture> rt;
-  std::shared_ptr<engine::RenderTexture> pMRt;
-  std::shared_ptr<engine::Material> canvasMat;
-  std::vector<engine::Color> penColors;
-  std::vector<std::shared_ptr<engine::Texture>> penTexs;
-  std::shared_ptr<engine::Texture> maskTex;
-  std::shared_ptr<engine::Texture> sourceTex;
-  bool drawParticle = false;
-  float brushScale = 0.01f;
-  float drawLerpDamp = 1.f;
-  float changeRate = 1.f;
-  engine::Vector2 discrete{0.f, 0.f};
-  bool isAutoInit = false;
   // Stands in for the canvas material when textures exist without a painter.
   std::shared_ptr<engine::Material> restoreMat_;
 

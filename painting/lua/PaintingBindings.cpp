@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -213,31 +215,18 @@ void BindPainters() {
       .Field("pFrequency", &SkelvaParticleSetting::pFrequency);
 
   using P = TexturePainter;
-  lua::Bind<P>("SkeletonPainter.TexturePainter")
-      .Base<engine::Component>()
+  auto painter = lua::Bind<P>("SkeletonPainter.TexturePainter");
+  painter.Base<engine::Component>()
       .Property("SelfComponent", [](P& p) { return p.SelfComponent(); })
-      .Property("SortingLayerName", &P::SortingLayerName, &P::set_SortingLayerName)
-      .Property("SortingOrder", &P::SortingOrder, &P::set_SortingOrder)
-      .Property("CanvasSize", &P::CanvasSize, &P::set_CanvasSize)
-      .Property("CanvasColor", &P::CanvasColor, &P::set_CanvasColor)
       .Property("PaintShader", &P::PaintShader, &P::set_PaintShader)
-      .Property("CanvasShader", &P::CanvasShader, &P::set_CanvasShader)
-      .Property("CullMode", &P::CullMode, &P::set_CullMode)
-      .Property("Rt", &P::Rt, &P::set_Rt)
-      .Property("CanvasMat", &P::CanvasMat, &P::set_CanvasMat)
-      .Property("PenColors", &P::PenColors, &P::set_PenColors)
-      .Property("PenTexs", &P::PenTexs, &P::set_PenTexs)
-      .Property("MaskTex", &P::MaskTex, &P::set_MaskTex)
-      .Property("SourceTex", &P::SourceTex, &P::set_SourceTex)
-      .Property("BrushScale", &P::BrushScale, &P::set_BrushScale)
-      .Property("DrawLerpDamp", &P::DrawLerpDamp, &P::set_DrawLerpDamp)
-      .Property("ChangeRate", &P::ChangeRate, &P::set_ChangeRate)
-      .Property("Discrete", &P::Discrete, &P::set_Discrete)
-      .Property("DrawParticle", &P::DrawParticle, &P::set_DrawParticle)
-      .Property("PMRt", &P::PMRt, &P::set_PMRt)
-      .Property("ParticleSetting", &P::ParticleSetting, &P::set_ParticleSetting)
-      .Property("IsAutoInit", &P::IsAutoInit, &P::set_IsAutoInit)
-      .Method("Init", &P::Init)
+      .Property("CanvasShader", &P::CanvasShader, &P::set_CanvasShader);
+  SkeletonPainter::ForEachBrushParam([&](const auto& param) {
+    using V = typename std::decay_t<decltype(param)>::Value;
+    painter.Property(
+        param.name, [get = param.get](const P& p) -> V { return (p.*get)(); },
+        [set = param.set](P& p, V value) { (p.*set)(std::move(value)); });
+  });
+  painter      .Method("Init", &P::Init)
       .Method("ClickDraw",
               [](P& p, Vector3 screenPos, OptCamera camera) { p.ClickDraw(screenPos, camera.value_or(nullptr)); })
       .Method("Drawing",
@@ -281,8 +270,8 @@ void BindPainters() {
 void BindFront() {
   using M = TexturePainterManager;
   using SkeletonPainter::PaintTypes;
-  lua::Bind<M>("SkeletonPainter.TexturePainterManager")
-      .Base<engine::Component>()
+  auto front = lua::Bind<M>("SkeletonPainter.TexturePainterManager");
+  front.Base<engine::Component>()
       .Method("InitPainterType", [](M& m, PaintTypes type) { return m.InitPainterType(type); })
       .Method("ClickDraw",
               [](M& m, Vector3 screenPos, OptCamera camera) { m.ClickDraw(screenPos, camera.value_or(nullptr)); })
@@ -313,28 +302,17 @@ void BindFront() {
       .Method("SaveDrawing", &M::SaveDrawing)
       .Method("LoadDrawing", &M::LoadDrawing)
       .Property("LayerName", &M::LayerName, &M::set_LayerName)
-      .Property("SortingLayerName", &M::SortingLayerName, &M::set_SortingLayerName)
-      .Property("SortingOrder", &M::SortingOrder, &M::set_SortingOrder)
-      .Property("CanvasSize", &M::CanvasSize, &M::set_CanvasSize)
-      .Property("CanvasColor", &M::CanvasColor, &M::set_CanvasColor)
-      .Property("CullMode", &M::CullMode, &M::set_CullMode)
-      .Property("Rt", &M::Rt, &M::set_Rt)
-      .Property("CanvasMat", &M::CanvasMat, &M::set_CanvasMat)
-      .Property("PMRt", &M::PMRt, &M::set_PMRt)
-      .Property("PenColors", &M::PenColors, &M::set_PenColors)
-      .Property("PenTextures", &M::PenTextures, &M::set_PenTextures)
-      .Property("MaskTex", &M::MaskTex, &M::set_MaskTex)
-      .Property("SourceTex", &M::SourceTex, &M::set_SourceTex)
-      .Property("DrawParticle", &M::DrawParticle, &M::set_DrawParticle)
-      .Property("BrushScale", &M::BrushScale, &M::set_BrushScale)
-      .Property("DrawLerpDamp", &M::DrawLerpDamp, &M::set_DrawLerpDamp)
-      .Property("ChangeRate", &M::ChangeRate, &M::set_ChangeRate)
-      .Property("Discrete", &M::Discrete, &M::set_Discrete)
-      .Property("IsAutoInit", &M::IsAutoInit, &M::set_IsAutoInit)
       .Property("PType", &M::PType, &M::set_PType)
       .Property("RecordingMaxNum", &M::RecordingMaxNum, &M::set_RecordingMaxNum)
       .Property("Painter", &M::Painter)
       .Field("recordingMaxNum", &M::recordingMaxNum);
+  SkeletonPainter::ForEachBrushParam([&](const auto& param) {
+    using V = typename std::decay_t<decltype(param)>::Value;
+    if (!param.frontName) return;
+    front.Property(
+        param.frontName, [field = param.field](const M& m) -> V { return m.Param(field); },
+        [field = param.field](M& m, V value) { m.SetParam(field, std::move(value)); });
+  });
   lua::Enum<PaintTypes>("SkeletonPainter.TexturePainterManager.PaintTypes")
       .Value("None", PaintTypes::None)
       .Value("Line", PaintTypes::Line)

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "core/CryptUtils.h"
 #include "engine/core/Files.h"
+#include "engine/lua/Lua.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
 #include "painting/GlowLinePainter.h"
@@ -17,6 +20,7 @@
 #include "painting/LinePainter.h"
 #include "painting/PainterShaders.h"
 #include "painting/TexturePainterManager.h"
+#include "painting/lua/PaintingBindings.h"
 #include "painter_support.h"
 
 namespace painter_test {
@@ -199,6 +203,101 @@ TEST_F(PaintingFront, ParametersReachThePainterWhileTheFrontKeepsItsOwn) {
   m->set_LayerName("No Such Layer");
   EXPECT_EQ(m->LayerName(), "Water");
   EXPECT_TRUE(log.Contains("no layer is named \"No Such Layer\""));
+}
+
+// Every brush parameter set on the front before the first brush, then a
+// brush change: the new painter holds each one, and Lua reads the same
+// values on the front and on the painter.
+TEST_F(PaintingFront, EveryParameterSurvivesABrushChangeAndReadsTheSameFromLua) {
+  auto* m = Front();
+  auto named = [](auto t, const char* name) {
+    t->set_name(name);
+    return t;
+  };
+  auto canvas = named(std::make_shared<engine::RenderTexture>(kSize, kSize, 0, engine::RenderTextureFormat::ARGB32),
+                      "given canvas");
+  auto mask = named(std::make_shared<engine::RenderTexture>(kSize, kSize, 0, engine::RenderTextureFormat::ARGB32),
+                    "given mask");
+  m->set_SortingLayerName("Front layer");
+  m->set_SortingOrder(7);
+  m->set_CanvasColor(Color(0.25f, 0.5f, 0.75f, 1.f));
+  m->set_CullMode(CullMode::Front);
+  m->set_Rt(canvas);
+  m->set_CanvasMat(named(std::make_shared<engine::Material>(), "given material"));
+  m->set_PMRt(mask);
+  m->set_PenColors({Color::red, Color::green});
+  m->set_PenTextures({named(SoftBrush(6), "core"), named(SoftBrush(8), "halo")});
+  m->set_SourceTex(named(Square(4), "source"));
+  m->set_MaskTex(named(Square(4), "area"));
+  m->set_DrawParticle(true);
+  m->set_BrushScale(10.f);
+  m->set_DrawLerpDamp(0.5f);
+  m->set_ChangeRate(4.f);
+  m->set_Discrete({2, 3});
+  m->set_IsAutoInit(true);
+  m->set_PType(PaintTypes::Line);
+  m->set_PType(PaintTypes::GlowLine);
+  ASSERT_NE(dynamic_cast<GlowLinePainter*>(m->Painter()), nullptr);
+
+  RegisterPaintingBindings();
+  engine::lua::State lua;
+  lua.SetGlobal("front", m);
+  ASSERT_TRUE(lua.DoString(R"(
+    painter = front.Painter
+    function S(v)
+      if type(v) == "number" then return string.format("%g", v) end
+      return tostring(v)
+    end
+  )").ok());
+  // (front expression, painter expression, the value both show), o being the
+  // object read; a null front expression: the front does not show it.
+  struct Row {
+    const char* front;
+    const char* painter;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"o.SortingLayerName", "o.SortingLayerName", "Front layer"},
+      {"S(o.SortingOrder)", "S(o.SortingOrder)", "7"},
+      {"S(o.CanvasSize.x) .. 'x' .. S(o.CanvasSize.y)", "S(o.CanvasSize.x) .. 'x' .. S(o.CanvasSize.y)", "32x32"},
+      {"S(o.CanvasColor.b)", "S(o.CanvasColor.b)", "0.75"},
+      {"S(o.CullMode)", "S(o.CullMode)", "1"},
+      {"o.Rt.name", "o.Rt.name", "given canvas"},
+      {"o.CanvasMat.name", "o.CanvasMat.name", "given material"},
+      {"o.PMRt.name", "o.PMRt.name", "given mask"},
+      {"#o.PenColors .. S(o.PenColors[2].g)", "#o.PenColors .. S(o.PenColors[2].g)", "21"},
+      {"o.PenTextures[1].name .. '+' .. o.PenTextures[2].name", "o.PenTexs[1].name .. '+' .. o.PenTexs[2].name",
+       "core+halo"},
+      {"o.SourceTex.name", "o.SourceTex.name", "source"},
+      {"o.MaskTex.name", "o.MaskTex.name", "area"},
+      {"S(o.DrawParticle)", "S(o.DrawParticle)", "true"},
+      {"S(o.DrawLerpDamp)", "S(o.DrawLerpDamp)", "0.5"},
+      {"S(o.ChangeRate)", "S(o.ChangeRate)", "4"},
+      {"S(o.Discrete.x) .. ',' .. S(o.Discrete.y)", "S(o.Discrete.x) .. ',' .. S(o.Discrete.y)", "2,3"},
+      {"S(o.IsAutoInit)", "S(o.IsAutoInit)", "true"},
+      {nullptr, "S(o.ParticleSetting.pLight)", "0.5"},
+  };
+  auto read = [&](const char* object, const char* expression) {
+    auto v = lua.Eval<std::string>(std::string("local o = ") + object + "; return " + expression);
+    return v.ok() ? v.value() : "error: " + v.error().message;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.painter);
+    if (row.front) {
+      EXPECT_EQ(read("front", row.front), row.value);
+    }
+    EXPECT_EQ(read("painter", row.painter), row.value);
+  }
+  // The one parameter the painter clamps: the front keeps what it was given.
+  EXPECT_EQ(read("front", "S(o.BrushScale)"), "10");
+  EXPECT_EQ(read("painter", "S(o.BrushScale)"), "5");
+  EXPECT_EQ(read("painter", "S(o.BrushScale)"), fmt::format("{:g}", m->Painter()->BrushScale()));
+
+  // Set from Lua, the value reaches the painter too.
+  ASSERT_TRUE(lua.DoString("front.ChangeRate = 9; front.PenTextures = {front.PenTextures[2]}").ok());
+  EXPECT_FLOAT_EQ(m->Painter()->ChangeRate(), 9.f);
+  ASSERT_EQ(m->Painter()->PenTexs().size(), 1u);
+  EXPECT_EQ(m->Painter()->PenTexs()[0]->name(), "halo");
 }
 
 TEST_F(PaintingFront, AMissingSettingsRecordIsLoggedAtEachAttemptAndPaintingGoesOn) {
