@@ -103,7 +103,7 @@ void BucketPainter::BucketGlitter() {
   Target(m_rt);
   Stamp(rect, m_penCanvasTex.get(), m_penMat.get());
   Target(m_PMRt);
-  if (m_maskPen) StampColoured(rect, m_penCanvasTex.get(), m_maskPen.get(), m_drawParticle ? MaskC : DMaskC);
+  if (m_maskPen) MaskStamps({rect}, m_penCanvasTex.get(), m_maskPen.get(), m_drawParticle);
   EndCanvas();
 }
 

@@ -71,10 +71,7 @@ void GlowLinePainter::GlowTap(const Vector3& screenPos, engine::Camera* camera, 
   DrawGlow(rect, halo, m_penMat.get());
   Stamp(rect, core, m_matLight.get());
   Target(m_PMRt);
-  if (m_drawParticle)
-    Stamp(rect, core, m_penMat.get());
-  else
-    StampColoured(rect, core, m_penMat.get(), DMaskC);
+  MaskStamps({rect}, core, m_penMat.get(), m_drawParticle);
   EndCanvas();
   m_listLightCache.clear();
   AddCache({rect});

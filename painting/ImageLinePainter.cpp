@@ -207,7 +207,7 @@ void SequenceImagePainter::ClickDraw(const Vector3& screenPos, engine::Camera* c
   Target(m_rt);
   Stamp(rect, picture, m_penMat.get());
   Target(m_PMRt);
-  StampColoured(rect, picture, m_maskPen.get(), m_drawParticle ? MaskC : DMaskC);
+  MaskStamps({rect}, picture, m_maskPen.get(), m_drawParticle);
   EndCanvas();
   rects.push_back(rect);
 }

@@ -213,6 +213,19 @@ void TimesCanvasTexture(const ShaderSpan& span, const Texture& tex, double s0, d
   Multiply(span.out, other, span.count);
 }
 
+void MaskSpan(const ShaderSpan& span) {
+  const Decoded& d = Decode(span.material);
+  if (IsWhite(span.mainTexture)) {
+    std::fill(span.out, span.out + span.count, d.tint);
+    return;
+  }
+  span.SampleMain(span.out);
+  for (int i = 0; i < span.count; ++i) {
+    Color32& c = span.out[i];
+    c = {d.tint.r, d.tint.g, d.tint.b, static_cast<std::uint8_t>((c.a * d.tint.a + 127u) / 255u)};
+  }
+}
+
 void GlitterSpan(const ShaderSpan& span) {
   const Decoded& d = Decode(span.material);
   if (d.brushTex)
@@ -279,6 +292,7 @@ void RegisterPainterShaders() {
   add(kDrawImageLineShader, Desc(PenSpan));
   add(kDrawGlitterLineShader, Desc(GlitterSpan));
   add(kScribbleShader, Desc(ScribbleSpan));
+  add(kMaskStampShader, Desc(MaskSpan));
   engine::ShaderDesc canvas;
   canvas.span = CanvasSpan;
   add(kCanvasParticleShader, canvas);

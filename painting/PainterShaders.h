@@ -16,6 +16,10 @@
 // "_SourceTex" laid over the canvas; "_SourceTexSize" (x, y) is the part of
 // the source that covers the canvas, centred (1 stretches it over the whole).
 //
+// "Painter/Mask Stamp Shader" (the particle-mask passes): "_Color" with
+// the drawn texture's alpha, whatever the texture's colour, so a blue picture
+// or a dark brush marks the mask as a white one does. Blends as the pens do.
+//
 // "Painter/Canvas Particle Shader" (the quad): the colour canvas times
 // "_Color", its alpha times the area mask "_MaskTex"'s alpha when set; where
 // the particle mask "_ParticleMaskTex" is red, "_ParticleTex" (repeated
@@ -35,8 +39,9 @@ inline constexpr const char* kDrawLineShader = "Painter/Draw Line Shader";
 inline constexpr const char* kDrawImageLineShader = "Painter/Draw Image Line Shader";
 inline constexpr const char* kDrawGlitterLineShader = "Painter/Draw Glitter Line Shader";
 inline constexpr const char* kScribbleShader = "Painter/Scribble Shader";
+inline constexpr const char* kMaskStampShader = "Painter/Mask Stamp Shader";
 
-// Registers the five shaders (once; again after one was unregistered).
+// Registers the six shaders (once; again after one was unregistered).
 void RegisterPainterShaders();
 
 }  // namespace SkeletonPainter

@@ -145,6 +145,7 @@ void TexturePainter::Init() {
 
 void TexturePainter::SetCurType() {
   shaders_.Clear();
+  maskShader_.reset();
   m_canvasShader = ShaderNamed(kCanvasParticleShader);
   InitMat(m_canvasMat, m_canvasShader, Color::white, 5, 10, 1, 0.02f);
   CreateQuad(m_canvasMat);
@@ -335,10 +336,19 @@ void TexturePainter::FillSurface(const Color& color) {
   changed_[surfaceIndex_] = {0, 0, target->width(), target->height()};
 }
 
-void TexturePainter::StampColoured(const Rect& rect, Texture* tex, Material* mat, const Color& c) {
+void TexturePainter::MaskStamps(const std::vector<Rect>& at, Texture* tex, Material* mat, bool particles) {
+  if (!surface_.target() || !tex || !mat || at.empty()) return;
+  if (!tex->IsAlive() || !mat->IsAlive()) return;
+  if (!maskShader_) maskShader_ = engine::ShaderRegistry::Find(kMaskStampShader);
+  if (!maskShader_) {
+    WarnOnce("mask shader", std::string("TexturePainter: the shader \"") + kMaskStampShader +
+                                "\" is not registered; the particle mask is not drawn");
+    return;
+  }
   const Color keep = mat->color();
-  mat->set_color(c);
-  Stamp(rect, tex, mat);
+  mat->set_color(particles ? MaskC : DMaskC);
+  for (const Rect& r : at)
+    changed_[surfaceIndex_] = Union(changed_[surfaceIndex_], surface_.Stamp(r, tex, *mat, *maskShader_));
   mat->set_color(keep);
 }
 
@@ -377,12 +387,7 @@ void TexturePainter::TapStamp(Texture* brush, const Rect& rect, Material* maskPe
   Target(m_rt);
   Stamp(rect, brush, m_penMat.get());
   Target(m_PMRt);
-  if (maskPen)
-    StampColoured(rect, brush, maskPen, m_drawParticle ? MaskC : DMaskC);
-  else if (m_drawParticle)
-    Stamp(rect, brush, m_penMat.get());
-  else
-    StampColoured(rect, brush, m_penMat.get(), DMaskC);
+  MaskStamps({rect}, brush, maskPen ? maskPen : m_penMat.get(), m_drawParticle);
   EndCanvas();
 }
 
@@ -459,12 +464,7 @@ void TexturePainter::LerpDraw(Texture* penTex, const Vector3& current, const Vec
 }
 
 void TexturePainter::LerpDrawOfMask(Texture* penTex, Material* mat, bool drawPartcle) {
-  if (penTex && mat && !rects.empty()) {
-    const Color keep = mat->color();
-    mat->set_color(drawPartcle ? MaskC : DMaskC);
-    for (const Rect& r : rects) Stamp(r, penTex, mat);
-    mat->set_color(keep);
-  }
+  MaskStamps(rects, penTex, mat, drawPartcle);
   rects.clear();
 }
 

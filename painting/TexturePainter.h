@@ -176,8 +176,9 @@ class TexturePainter : public engine::Component, public ITexturePainter {
   void Stamp(const engine::Rect& rect, engine::Texture* tex, engine::Material* mat);
   // Fills the whole current surface with one colour.
   void FillSurface(const engine::Color& color);
-  // Draws tex into rect with mat coloured c for that draw.
-  void StampColoured(const engine::Rect& rect, engine::Texture* tex, engine::Material* mat, const engine::Color& c);
+  // The particle-mask pass: tex's alpha into each rectangle, in MaskC with
+  // particles or DMaskC without, blended as mat says (its colour is restored after).
+  void MaskStamps(const std::vector<engine::Rect>& at, engine::Texture* tex, engine::Material* mat, bool particles);
   // The stamp walk of a move from prev to current: each(centre) for
   // s = 0, step, 2 step, ... while s < distance at prev + (current - prev) *
   // s / distance; each answers false to stop. Answers the steps the distance
@@ -266,6 +267,7 @@ class TexturePainter : public engine::Component, public ITexturePainter {
   int surfaceIndex_ = 0;  // 0 the colour canvas, 1 the particle mask
   engine::PixelBounds changed_[2];
   PenShaders shaders_;
+  std::shared_ptr<engine::Shader> maskShader_;
 };
 
 }  // namespace SkeletonPainter

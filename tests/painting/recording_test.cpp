@@ -224,7 +224,7 @@ TEST_F(RecordingTest, SeededRandomRunAcrossAllBrushes) {
   const std::uint32_t maskCrc = TAMSEL::CryptUtils::CRC32(bytes(*pm));
   ExpectGolden("random_run", *rt);
   EXPECT_EQ(canvasCrc, 520097358u);
-  EXPECT_EQ(maskCrc, 2547251012u);
+  EXPECT_EQ(maskCrc, 1588988331u);
 }
 
 }  // namespace

@@ -198,6 +198,42 @@ TEST_F(TexturePainterTest, ParticleMaskMarksStampsWithDrawParticle) {
   EXPECT_EQ(p->penMat()->color(), Color::red);
 }
 
+// The mask marks where a stamp lands whatever the brush's colour: a blue
+// picture or a dark line brush marks it as a white brush would.
+TEST_F(TexturePainterTest, ColouredBrushesMarkTheParticleMaskWithItsOwnColour) {
+  engine::DestroyImmediate(Make<LinePainter>(32, 32)->gameObject());  // keeps the camera
+  const Color32 kBlue{0, 0, 255, 255}, kDark{20, 20, 30, 255};
+  for (int t = static_cast<int>(SkeletonPainter::PaintTypes::Line);
+       t <= static_cast<int>(SkeletonPainter::PaintTypes::DottedImageLine); ++t) {
+    const auto type = static_cast<SkeletonPainter::PaintTypes>(t);
+    if (type == SkeletonPainter::PaintTypes::Bucket || type == SkeletonPainter::PaintTypes::MoreLine)
+      continue;  // the bucket fills with a white texture; a multi-line tap stamps nothing
+    SCOPED_TRACE(t);
+    auto* go = engine::GameObject::Create("Painter");
+    TexturePainter* p = SkeletonPainter::AddPainter(go, type);
+    ASSERT_NE(p, nullptr);
+    p->set_CanvasSize({32, 32});
+    // Brush 0 a dark line brush, the others blue pictures.
+    p->set_PenTexs({Square(4, kDark), Square(4, kBlue), Square(4, kBlue)});
+    p->set_PenColors({Color::blue});
+    p->set_SourceTex(Square(4, kBlue));
+    p->Init();
+    p->set_DrawParticle(true);
+    Tap(*p, 8, 8);
+    EXPECT_EQ(At(*p->PMRt(), 8, 8), kRed) << "with particles";
+    p->set_DrawParticle(false);
+    Tap(*p, 24, 8);
+    EXPECT_EQ(At(*p->PMRt(), 24, 8), kBlack) << "without particles";
+    if (type == SkeletonPainter::PaintTypes::Line) {
+      p->set_DrawParticle(true);
+      p->set_DrawLerpDamp(0.5f);
+      Stroke(*p, {{4, 24}, {28, 24}});
+      EXPECT_EQ(At(*p->PMRt(), 16, 24), kRed) << "a dark stroke";
+    }
+    engine::DestroyImmediate(go);
+  }
+}
+
 TEST_F(TexturePainterTest, ClearCanvasUsesCanvasColourAndBlackMask) {
   auto* p = SquareLine(16);
   p->set_DrawParticle(true);
