@@ -196,13 +196,16 @@ TEST_F(HttpTransportTest, OneRedirectTableForBothFaces) {
   tls->Run();
   Transport::SetTrustedCertificates(tls->certificate().string());
 
-  Redirect("/up", [&] { return tls->url("/file"); });
-  Redirect("/up-down", [&] { return tls->url("/down"); }, 301);
+  // The routes run on the server's threads: they get copies, never the test's locals.
+  const std::string secureFile = tls->url("/file"), secureDown = tls->url("/down");
+  Redirect("/up", [secureFile] { return secureFile; });
+  Redirect("/up-down", [secureDown] { return secureDown; }, 301);
   for (int i = 1; i <= 6; ++i)
     Redirect("/hop" + std::to_string(i), [i] { return i == 1 ? std::string("/file.bin") : "/hop" + std::to_string(i - 1); });
   const auto local = temp / "secret.txt";
   std::ofstream(local) << "local secret";
-  Redirect("/tofile", [&] { return "file://" + local.string(); });
+  const std::string localUrl = "file://" + local.string();
+  Redirect("/tofile", [localUrl] { return localUrl; });
 
   struct Case {
     const char* name;
