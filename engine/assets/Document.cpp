@@ -184,7 +184,8 @@ Json WriteNode(const GameObject* go, WriteContext& ctx) {
   j["transform"] = std::move(tj);
   Json comps = Json::array();
   for (auto& c : go->components()) {
-    if (!c->IsAlive() || c.get() == t) continue;
+    // A plain Transform is the "transform" entry; a subclass is also listed.
+    if (!c->IsAlive() || (c.get() == t && typeid(*t) == typeid(Transform))) continue;
     const TypeInfo* info = ComponentFactory::InfoOf(*c);
     if (!info) {
       Log::Warning("Instantiate: component " + c->TypeName() + " on \"" + go->name() +

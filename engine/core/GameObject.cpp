@@ -42,8 +42,42 @@ bool GameObject::Attach(std::unique_ptr<Component> component) {
     Log::Error("AddComponent on a destroyed GameObject is ignored");
     return false;
   }
+  if (auto* t = dynamic_cast<Transform*>(raw)) return ReplaceTransform(std::move(component), t);
   components_.push_back(std::move(component));
   World::AttachComponent(this, raw);
+  return true;
+}
+
+bool GameObject::ReplaceTransform(std::unique_ptr<Component> component, Transform* t) {
+  Transform* old = transform_;
+  if (typeid(*old) != typeid(Transform)) {
+    Log::Error("Can't add component '" + t->TypeName() + "' to " + name() +
+               " because such a component is already added to the game object!");
+    return false;
+  }
+  t->localPosition_ = old->localPosition_;
+  t->localRotation_ = old->localRotation_;
+  t->localScale_ = old->localScale_;
+  t->parent_ = old->parent_;
+  t->children_ = std::move(old->children_);
+  old->children_.clear();
+  for (Transform* child : t->children_) child->parent_ = t;
+  if (t->parent_) {
+    for (Transform*& sibling : t->parent_->children_)
+      if (sibling == old) sibling = t;
+  }
+  t->gameObject_ = this;
+  t->awoken_ = true;
+  old->MarkDeadInternal();
+  transform_ = t;
+  for (auto& c : components_) {
+    if (c.get() == old) {
+      replacedTransform_ = std::move(c);
+      c = std::move(component);
+      break;
+    }
+  }
+  t->AdoptedAsTransform();
   return true;
 }
 

@@ -43,7 +43,10 @@ class GameObject : public Object {
   bool CompareTag(const std::string& t) const { return tag == t; }
 
   // Adds a component; its Awake (and OnEnable) run before this returns when
-  // the object is active, otherwise when it is first activated.
+  // the object is active, otherwise when it is first activated. A Transform
+  // subclass (RectTransform) replaces the object's plain Transform, keeping
+  // its place, values and children (handles to the old one test empty); a
+  // second one is refused.
   template <typename T, typename... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
@@ -95,6 +98,7 @@ class GameObject : public Object {
   explicit GameObject(std::string name);
   // False (and the component gone) when this object is destroyed.
   bool Attach(std::unique_ptr<Component> component);
+  bool ReplaceTransform(std::unique_ptr<Component> component, Transform* t);
   int DeliverMessage(const std::string& message, const std::any& arg);
 
   Transform* transform_ = nullptr;
@@ -104,6 +108,7 @@ class GameObject : public Object {
   bool destroyQueued_ = false;
   bool destroyFinalized_ = false;
   std::vector<std::unique_ptr<Component>> components_;
+  std::unique_ptr<Component> replacedTransform_;  // kept until the object goes: callers may hold it
 };
 
 // Finds components of a type in the loaded scenes: active objects first.

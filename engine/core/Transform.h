@@ -64,6 +64,10 @@ class Transform : public Component {
   bool IsChildOf(const Transform* other) const;
   void DetachChildren();
 
+  // Called when a subclass replaces the object's plain Transform, after it
+  // took over the old one's values and place.
+  virtual void AdoptedAsTransform() {}
+
  public:  // engine internal: only the world, the scene manager and the factory touch this
   Vector3 localPosition_ = Vector3::zero;
   Quaternion localRotation_ = Quaternion::identity;
