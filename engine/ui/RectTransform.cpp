@@ -47,6 +47,7 @@ Vector2 RectTransform::AnchorReference(Vector2 ps) const {
   return parentMin + Mul2(ps, Lerp2(anchorMin_, anchorMax_, pivot_));
 }
 
+
 Vector2 RectTransform::anchoredPosition() const {
   return Vector2(localPosition_.x, localPosition_.y) - AnchorReference(parentSize());
 }
@@ -117,22 +118,19 @@ void RectTransform::set_pivot(Vector2 v) {
   RectChanged(before);
 }
 
-Vector2 RectTransform::offsetMin() const {
-  Vector2 ps = parentSize();
-  Rect r = rect();
-  Vector2 local(localPosition_.x, localPosition_.y);
+// A point of the parent rectangle given as fractions of it, in the parent's space.
+Vector2 RectTransform::ParentPoint(Vector2 fraction) const {
   auto* p = dynamic_cast<const RectTransform*>(parent_);
   Vector2 parentMin = p ? p->rect().min() : Vector2::zero;
-  return local + r.min() - (parentMin + Mul2(ps, anchorMin_));
+  return parentMin + Mul2(parentSize(), fraction);
+}
+
+Vector2 RectTransform::offsetMin() const {
+  return Vector2(localPosition_.x, localPosition_.y) + rect().min() - ParentPoint(anchorMin_);
 }
 
 Vector2 RectTransform::offsetMax() const {
-  Vector2 ps = parentSize();
-  Rect r = rect();
-  Vector2 local(localPosition_.x, localPosition_.y);
-  auto* p = dynamic_cast<const RectTransform*>(parent_);
-  Vector2 parentMin = p ? p->rect().min() : Vector2::zero;
-  return local + r.max() - (parentMin + Mul2(ps, anchorMax_));
+  return Vector2(localPosition_.x, localPosition_.y) + rect().max() - ParentPoint(anchorMax_);
 }
 
 void RectTransform::set_offsetMin(Vector2 v) {

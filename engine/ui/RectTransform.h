@@ -78,6 +78,7 @@ class RectTransform : public Transform {
 
  private:
   Vector2 AnchorReference(Vector2 parentSize) const;
+  Vector2 ParentPoint(Vector2 fraction) const;
   Rect RectFor(Vector2 parentSize) const;
   // Places the pivot relative to the anchors for the current parent.
   void ApplyAnchoredPosition(Vector2 anchored);
