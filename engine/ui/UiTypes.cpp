@@ -5,6 +5,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace engine::ui {
 
@@ -19,6 +20,7 @@ void RegisterUiTypes() {
   ComponentFactory::Register<CanvasRenderer>("CanvasRenderer");
   ComponentFactory::Register<RectMask2D>("RectMask2D");
   ComponentFactory::Register<Mask>("Mask");
+  ComponentFactory::Register<Text>("Text");
 }
 
 }  // namespace engine::ui
