@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/SceneRenderer.h"
 
 namespace engine {
 namespace {
@@ -17,7 +19,10 @@ std::vector<Camera*>& Cameras() {
 
 }  // namespace
 
-Camera::Camera() { Cameras().push_back(this); }
+Camera::Camera() {
+  SceneRenderer::Install();
+  Cameras().push_back(this);
+}
 
 Camera::~Camera() {
   auto& all = Cameras();
@@ -25,7 +30,11 @@ Camera::~Camera() {
 }
 
 Rect Camera::pixelRect() const {
-  const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+  if (targetTexture && targetTexture->IsAlive()) {
+    w = static_cast<float>(targetTexture->width());
+    h = static_cast<float>(targetTexture->height());
+  }
   return {rect.x * w, rect.y * h, rect.width * w, rect.height * h};
 }
 

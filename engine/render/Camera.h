@@ -4,6 +4,7 @@
 // with the origin at the bottom-left of the screen and z the distance in
 // front of the camera in world units; viewport points are the same over the
 // camera's normalised rectangle (0..1).
+#include <memory>
 #include <vector>
 
 #include "engine/assets/Serialization.h"
@@ -12,6 +13,13 @@
 #include "engine/physics/Ray.h"
 
 namespace engine {
+
+class RenderTexture;
+
+// What a camera does to its viewport before drawing. There is no sky box
+// and no depth buffer here: Skybox clears to the background colour as
+// SolidColor does, Depth and Nothing keep what is there.
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera : public Component {
  public:
@@ -27,8 +35,18 @@ class Camera : public Component {
   int cullingMask = ~0;
   // Normalised part of the screen the camera draws into.
   Rect rect = Rect(0.f, 0.f, 1.f, 1.f);
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  Color backgroundColor = Color(0.19215687f, 0.3019608f, 0.4745098f, 0.f);
+  // Drawn into this texture instead of the screen when set; pixel sizes
+  // and the aspect follow the texture then.
+  std::shared_ptr<RenderTexture> targetTexture;
 
-  // rect in screen pixels.
+  // Draws what this camera sees into its target now (the frame does this
+  // for every enabled camera, by depth). Screen-overlay canvases are not part
+  // of a camera's picture.
+  void Render();
+
+  // rect in pixels of the screen, or of the target texture when set.
   Rect pixelRect() const;
   int pixelWidth() const;
   int pixelHeight() const;
@@ -66,7 +84,9 @@ class Camera : public Component {
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("depth", &Camera::depth)
         .Field("cullingMask", &Camera::cullingMask)
-        .Field("rect", &Camera::rect);
+        .Field("rect", &Camera::rect)
+        .Field("clearFlags", &Camera::clearFlags)
+        .Field("backgroundColor", &Camera::backgroundColor);
   }
 
  private:

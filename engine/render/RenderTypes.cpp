@@ -4,6 +4,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -16,6 +18,8 @@ void RegisterRenderTypes() {
   ComponentFactory::Register<MeshFilter>("MeshFilter");
   ComponentFactory::Register<MeshRenderer>("MeshRenderer");
   ComponentFactory::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
+  ComponentFactory::Register<SpriteRenderer>("SpriteRenderer");
+  SceneRenderer::Install();
   RegisterTextureDecoders();
 }
 

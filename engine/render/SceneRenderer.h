@@ -1,0 +1,59 @@
+#pragma once
+// The scene renderer: draws the frame into one render texture, the screen.
+//
+// Each frame (the frame's render step, after LateUpdate) it draws every
+// enabled camera in order of depth (creation order between equals), each
+// into its target texture or else the screen: the camera clears its
+// viewport as its clear flags say, then draws what its culling mask lets
+// through, back to front: by sorting layer, then sorting order, then
+// distance from the camera (farther first), then creation order. Mesh
+// renderers, sprite renderers and the UI canvases that a camera sees
+// (screen-space-camera canvases of that camera, world-space canvases) sort
+// together. Screen-overlay canvases come after every camera, in their
+// sorting order, and the immediate-mode GUI last of all.
+//
+// There is no depth buffer: a mesh's triangles are drawn in index order, and
+// surfaces are ordered only as whole renderers. Texture coordinates are
+// interpolated linearly on the screen. A renderer whose shader is not
+// registered draws nothing (warned once).
+//
+// Screenshots, the splash, the watermark and golden-picture tests read the
+// screen texture; drawing leaves the active render texture and the
+// immediate-mode matrices as they were.
+#include <memory>
+
+#include "engine/core/Event.h"
+
+namespace engine {
+
+class Camera;
+class RenderTexture;
+
+class SceneRenderer {
+ public:
+  // Joins the frame's render step (cameras and the render types do this). Idempotent.
+  static void Install();
+
+  // The screen: a render texture the size of the screen (made again when
+  // the screen size changes, so hold it only for a frame).
+  static std::shared_ptr<RenderTexture> screen();
+
+  // Off: the frame's render step draws nothing (the screen keeps its last picture).
+  static bool enabled();
+  static void set_enabled(bool on);
+
+  // Draws the whole frame now.
+  static void RenderFrame();
+  // Draws one camera into its target texture, or the screen without one.
+  static void RenderCamera(Camera& camera);
+  // Draws one camera into the given target, over its viewport there.
+  static void RenderCamera(Camera& camera, RenderTexture& target);
+
+  // Raised with the screen after the overlay canvases: the immediate-mode GUI draws here.
+  static Event<RenderTexture&>& afterOverlays();
+
+  // What the last frame drew (renderers and canvases), for tests and benchmarks.
+  static int lastDrawCount();
+};
+
+}  // namespace engine
