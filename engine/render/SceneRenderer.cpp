@@ -8,6 +8,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/gui/GUI.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GL.h"
 #include "engine/render/Material.h"
@@ -274,6 +275,7 @@ void SceneRenderer::RenderFrame() {
   if (!screenDrawn) Clear(*target, {0, 0, target->width(), target->height()}, Color(0, 0, 0, 1));
   ui::DrawOverlayCanvases(*target);
   S().afterOverlays.Raise(*target);
+  gui::RunFrame(*target);
 }
 
 void SceneRenderer::RenderCamera(Camera& camera) {

@@ -49,7 +49,7 @@ class SceneRenderer {
   // Draws one camera into the given target, over its viewport there.
   static void RenderCamera(Camera& camera, RenderTexture& target);
 
-  // Raised with the screen after the overlay canvases: the immediate-mode GUI draws here.
+  // Raised with the screen after the overlay canvases, before the immediate-mode GUI.
   static Event<RenderTexture&>& afterOverlays();
 
   // What the last frame drew (renderers and canvases), for tests and benchmarks.
