@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
@@ -22,6 +23,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/ScreenCapture.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture2D.h"
@@ -148,6 +150,19 @@ TEST_F(SceneRendererTest, AKnownSceneMatchesItsGoldenPicture) {
   Step();
   engine::testing::ExpectGolden("tests/engine/golden", "scene_known", *SceneRenderer::screen());
   EXPECT_EQ(SceneRenderer::lastDrawCount(), 5);  // four sprites and the mesh; the overlay is drawn after
+
+  // Read back: the same picture, as a texture and as a PNG file.
+  auto shot = ScreenCapture::CaptureScreenshotAsTexture();
+  engine::testing::ExpectGolden("tests/engine/golden", "scene_known", *shot);
+  const std::string file = (temp / "shot.png").string();
+  ASSERT_TRUE(ScreenCapture::CaptureScreenshot(file));
+  auto loaded = std::make_shared<Texture2D>(2, 2);
+  ASSERT_TRUE(loaded->LoadImage(*ReadFileBytes(file)));
+  engine::testing::ExpectGolden("tests/engine/golden", "scene_known", *loaded);
+  LogCapture logs;
+  ASSERT_TRUE(WriteFileAtomic(temp / "blocker", std::string_view("a file, not a folder")));
+  EXPECT_FALSE(ScreenCapture::CaptureScreenshot((temp / "blocker" / "x.png").string()));
+  EXPECT_TRUE(logs.Contains("could not write"));
 }
 
 TEST_F(SceneRendererTest, CamerasDrawByDepthIntoTheScreenOrTheirTarget) {

@@ -16,6 +16,11 @@
 #include "engine/testing/WorldTest.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenExtensions.h"
+#include "engine/tween/UiTweens.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTypes.h"
 
 using namespace engine;
 using engine::testing::LogCapture;
@@ -407,3 +412,48 @@ TEST_F(TweenTest, PauseAndPlayByIdAndAFailingCallbackIsLogged) {
 }
 
 }  // namespace
+
+namespace ui_tweens {
+
+using namespace engine;
+
+class UiTweenTest : public engine::testing::WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    ui::RegisterUiTypes();
+    canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<ui::Canvas>();
+  }
+  GameObject* canvas = nullptr;
+};
+
+TEST_F(UiTweenTest, GraphicsGroupsAndRectanglesMoveAndDieWithTheirObjects) {
+  auto* go = GameObject::Create("Item", canvas);
+  auto* g = go->AddComponent<ui::Graphic>();
+  auto* group = go->AddComponent<ui::CanvasGroup>();
+  auto* rt = ui::RectOf(go);
+  rt->set_anchoredPosition(Vector2(0, -1000));
+  rt->set_sizeDelta(Vector2(10, 10));
+  g->set_color(Color(1, 1, 1, 1));
+  DOAnchorPosY(rt, 0.f, 0.2f).SetEase(Ease::Linear);
+  DOSizeDelta(rt, Vector2(30, 50), 0.2f).SetEase(Ease::Linear);
+  DOFade(g, 0.f, 0.2f).SetEase(Ease::Linear);
+  DOFade(group, 0.5f, 0.2f).SetEase(Ease::Linear);
+  DOColor(g, Color(0, 0, 0, 0), 0.4f).SetDelay(0.2f).SetEase(Ease::Linear);
+  Step(1, 0.1f);
+  EXPECT_NEAR(rt->anchoredPosition().y, -500.f, 1e-3f);
+  EXPECT_NEAR(rt->sizeDelta().x, 20.f, 1e-3f);
+  EXPECT_NEAR(g->color().a, 0.5f, 1e-5f);
+  EXPECT_NEAR(group->alpha(), 0.75f, 1e-5f);
+  Step(2, 0.1f);
+  EXPECT_EQ(rt->anchoredPosition(), Vector2(0, 0));
+  EXPECT_EQ(rt->sizeDelta(), Vector2(30, 50));
+  EXPECT_FLOAT_EQ(group->alpha(), 0.5f);
+  EXPECT_TRUE(DOTween::IsTweening(g));
+  DestroyImmediate(go);
+  Step();
+  EXPECT_EQ(DOTween::TotalActiveTweens(), 0);
+}
+
+}  // namespace ui_tweens
