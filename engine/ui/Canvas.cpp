@@ -7,6 +7,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SortingLayer.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 
@@ -15,34 +16,12 @@ namespace engine::ui {
 namespace {
 std::uint64_t g_canvasCount = 0;
 
-std::vector<std::string>& SortingLayers() {
-  static std::vector<std::string> layers{"Default"};
-  return layers;
-}
-
-bool ResetHooked() {
-  static bool hooked = [] {
-    World::hooks().reset.Add([] { SortingLayers() = {"Default"}; });
-    return true;
-  }();
-  return hooked;
-}
 }  // namespace
 
-Canvas::Canvas() : creation_(++g_canvasCount) { ResetHooked(); }
+Canvas::Canvas() : creation_(++g_canvasCount) {}
 Canvas::~Canvas() = default;
 
-void Canvas::SetSortingLayers(std::vector<std::string> names) {
-  if (std::find(names.begin(), names.end(), "Default") == names.end()) names.insert(names.begin(), "Default");
-  SortingLayers() = std::move(names);
-}
-
-int Canvas::SortingLayerIndex(const std::string& name) {
-  auto& layers = SortingLayers();
-  auto it = std::find(layers.begin(), layers.end(), name);
-  if (it == layers.end()) it = std::find(layers.begin(), layers.end(), "Default");
-  return static_cast<int>(it - layers.begin());
-}
+int Canvas::SortingLayerIndex(const std::string& name) { return SortingLayer::GetLayerValueFromName(name); }
 
 int Canvas::sortingLayerID() const { return SortingLayerIndex(sortingLayerName); }
 

@@ -60,8 +60,7 @@ class Canvas : public Component {
   // Places this canvas (a root one) for the current screen.
   void UpdatePlacement();
 
-  // The sorting layer names in order ("Default" first); layers not listed sort as "Default".
-  static void SetSortingLayers(std::vector<std::string> names);
+  // The position of a sorting layer name (see SortingLayer).
   static int SortingLayerIndex(const std::string& name);
 
   void OnEnable() override;

@@ -2,7 +2,12 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "engine/ui/Canvas.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputModule.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -21,6 +26,15 @@ void RegisterUiTypes() {
   ComponentFactory::Register<RectMask2D>("RectMask2D");
   ComponentFactory::Register<Mask>("Mask");
   ComponentFactory::Register<Text>("Text");
+  ComponentFactory::Register<Image>("Image");
+  ComponentFactory::Register<RawImage>("RawImage");
+  ComponentFactory::Register<EventSystem>("EventSystem");
+  ComponentFactory::Register<StandaloneInputModule>("StandaloneInputModule");
+  ComponentFactory::Register<GraphicRaycaster>("GraphicRaycaster");
+  ComponentFactory::Register<PhysicsRaycaster>("PhysicsRaycaster");
+  ComponentFactory::Register<Physics2DRaycaster>("Physics2DRaycaster");
+  ComponentFactory::Register<EventTrigger>("EventTrigger");
+  Physics2D::RegisterTypes();
 }
 
 }  // namespace engine::ui

@@ -90,7 +90,10 @@ TEST_F(UiDrawTest, CanvasMatchesGolden) {
   Box(canvasGo, "Blue", {16, 10, 20, 20}, Color(0, 0, 1, 0.5f));  // over Red, half transparent
   // A faded group: its child is drawn at a quarter of its alpha.
   auto* groupGo = GameObject::Create("Group", canvasGo);
-  groupGo->AddComponent<RectTransform>();
+  auto* groupRect = groupGo->AddComponent<RectTransform>();
+  groupRect->set_anchorMin({0, 0});
+  groupRect->set_anchorMax({1, 1});
+  groupRect->set_sizeDelta({0, 0});
   groupGo->AddComponent<CanvasGroup>()->set_alpha(0.25f);
   Box(groupGo, "Faded", {44, 4, 16, 16}, Color::black);
   // A green square turned 45 degrees about its centre.
