@@ -11,6 +11,7 @@
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/ui/UiTypes.h"
 #include "painting/DrawingBoard.h"
 #include "painting/coloring_server/lua/DownloadBindings.h"
 #include "painting/coloring_server/lua/UploadBindings.h"
@@ -52,6 +53,7 @@ void RegisterStartTypes() {
   // Scenes place cameras, renderers and colliders (the painting quad, the drawing board).
   engine::RegisterRenderTypes();
   engine::RegisterPhysicsTypes();
+  engine::ui::RegisterUiTypes();
   SkeletonPainter::RegisterPainterTypes();
   RegisterDrawingBoardTypes();
   RegisterColoringDownloadTypes();
