@@ -15,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "engine/math/Math.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SortingLayer.h"
 
 namespace engine::ui {
 
@@ -60,7 +61,8 @@ class Canvas : public Component {
   // Places this canvas (a root one) for the current screen.
   void UpdatePlacement();
 
-  // The position of a sorting layer name (see SortingLayer).
+  // The sorting layers (kept by SortingLayer, shared with renderers).
+  static void SetSortingLayers(std::vector<std::string> names) { SortingLayer::SetLayers(std::move(names)); }
   static int SortingLayerIndex(const std::string& name);
 
   void OnEnable() override;
