@@ -16,8 +16,10 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -35,12 +37,14 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "painting/BucketPainter.h"
+#include "painting/CacheNode.h"
 #include "painting/GlitterLinePainter.h"
 #include "painting/GlowLinePainter.h"
 #include "painting/ImageLinePainter.h"
 #include "painting/LinePainter.h"
 #include "painting/PaintTypes.h"
 #include "painting/PainterShaders.h"
+#include "painting/Texture2DIO.h"
 
 namespace {
 
@@ -280,6 +284,114 @@ void BM_PixmanLineStamps(benchmark::State& state) {
   pixman_image_unref(canvas);
   StampCounters(state, count, pixels, w, h, "pixman, line stamps");
 }
+
+// Undo snapshots at 1024 x 1024: 100 strokes of the line brush, each followed
+// by a push with the recording's default limits (its byte budget); ms_per_push times the pushes
+// alone and bytes_held is what the recording keeps after the 100. The anchor
+// is BM_SnapshotMemcpy: one memcpy of the same two targets into buffers
+// already made.
+constexpr int kSnapshotSide = 1024;
+constexpr int kSnapshotStrokes = 100;
+
+void BM_SnapshotPush(benchmark::State& state) {
+  const int n = kSnapshotSide;
+  SetUpWorld(n, n);
+  auto* p = MakePainter<SkeletonPainter::LinePainter>(n, n);
+  const auto pts = StrokePoints(n, n);
+  double seconds = 0, bytes = 0, steadySeconds = 0, copySeconds = 0;
+  std::int64_t pushes = 0, steadyPushes = 0;
+  const std::size_t pixels = static_cast<std::size_t>(n) * n;
+  std::vector<Color32> canvasCopy(pixels), maskCopy(pixels);
+  for (auto _ : state) {
+    SkeletonPainter::CanvasRecording recording;
+    for (int stroke = 0; stroke < kSnapshotStrokes; ++stroke) {
+      for (int k = 0; k < 3; ++k) {
+        const auto& q = pts[static_cast<std::size_t>((stroke * 2 + k) % kMoves)];
+        p->Drawing({q.x, static_cast<float>(n) - q.y, 10.f}, nullptr, false);
+      }
+      p->EndDraw();
+      int undo = 0, redo = 0;
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool full = recording.bytesHeld() + 2 * sizeof(Color32) * n * n > recording.byteBudget;
+      recording.PushRecording(p->Rt().get(), p->PMRt().get(), false, undo, redo);
+      const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      seconds += dt;
+      ++pushes;
+      if (full) {
+        steadySeconds += dt;
+        ++steadyPushes;
+      }
+      // The anchor, timed in turn: a memcpy of the same two targets.
+      const auto t1 = std::chrono::steady_clock::now();
+      std::memcpy(canvasCopy.data(), p->Rt()->pixelData().data(), pixels * sizeof(Color32));
+      std::memcpy(maskCopy.data(), p->PMRt()->pixelData().data(), pixels * sizeof(Color32));
+      benchmark::DoNotOptimize(canvasCopy.data());
+      benchmark::DoNotOptimize(maskCopy.data());
+      copySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    }
+    bytes = static_cast<double>(recording.bytesHeld());
+  }
+  state.counters["ms_per_push"] = seconds * 1e3 / static_cast<double>(std::max<std::int64_t>(pushes, 1));
+  state.counters["bytes_held"] = bytes;
+  // Once the budget is reached, a push reuses the pixels of the snapshot it drops.
+  state.counters["ms_per_push_at_budget"] =
+      steadySeconds * 1e3 / static_cast<double>(std::max<std::int64_t>(steadyPushes, 1));
+  state.counters["memcpy_ms"] = copySeconds * 1e3 / static_cast<double>(std::max<std::int64_t>(pushes, 1));
+  state.counters["push_vs_memcpy"] = seconds / std::max(copySeconds, 1e-12);
+  state.SetLabel("1024x1024, 100 strokes");
+  engine::World::Reset();
+}
+
+// The push as it was: both targets read back pixel by pixel through
+// Texture2DIO and every snapshot kept (no cap, no budget).
+void BM_SnapshotReadBackAsBefore(benchmark::State& state) {
+  const int n = kSnapshotSide;
+  SetUpWorld(n, n);
+  auto* p = MakePainter<SkeletonPainter::LinePainter>(n, n);
+  const auto pts = StrokePoints(n, n);
+  double seconds = 0, bytes = 0;
+  std::int64_t pushes = 0;
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<engine::Texture2D>> kept;
+    for (int stroke = 0; stroke < kSnapshotStrokes; ++stroke) {
+      for (int k = 0; k < 3; ++k) {
+        const auto& q = pts[static_cast<std::size_t>((stroke * 2 + k) % kMoves)];
+        p->Drawing({q.x, static_cast<float>(n) - q.y, 10.f}, nullptr, false);
+      }
+      p->EndDraw();
+      const auto t0 = std::chrono::steady_clock::now();
+      kept.push_back(Texture2DIO::RenderTextureToTexture2D(p->Rt().get(), engine::TextureFormat::RGBA32));
+      kept.push_back(Texture2DIO::RenderTextureToTexture2D(p->PMRt().get(), engine::TextureFormat::RGBA32));
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      ++pushes;
+    }
+    bytes = 0;
+    for (const auto& t : kept) bytes += static_cast<double>(t->pixelData().size_bytes());
+  }
+  state.counters["ms_per_push"] = seconds * 1e3 / static_cast<double>(std::max<std::int64_t>(pushes, 1));
+  state.counters["bytes_held"] = bytes;
+  state.SetLabel("1024x1024, 100 strokes, read back and all kept");
+  engine::World::Reset();
+}
+
+void BM_SnapshotMemcpy(benchmark::State& state) {
+  const std::size_t pixels = static_cast<std::size_t>(kSnapshotSide) * kSnapshotSide;
+  std::vector<Color32> canvas(pixels, Color32{255, 255, 255, 255}), mask(pixels, Color32{0, 0, 0, 255});
+  std::vector<Color32> canvasCopy(pixels), maskCopy(pixels);
+  for (auto _ : state) {
+    std::memcpy(canvasCopy.data(), canvas.data(), pixels * sizeof(Color32));
+    std::memcpy(maskCopy.data(), mask.data(), pixels * sizeof(Color32));
+    benchmark::DoNotOptimize(canvasCopy.data());
+    benchmark::DoNotOptimize(maskCopy.data());
+  }
+  state.counters["ms_per_push"] = benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+  state.SetLabel("memcpy of the two 1024x1024 targets");
+}
+
+BENCHMARK(BM_SnapshotReadBackAsBefore)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SnapshotPush)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SnapshotMemcpy)->Unit(benchmark::kMillisecond);
 
 #define PAINTER_BENCH(P) BENCHMARK_TEMPLATE(BM_Painter, P)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 PAINTER_BENCH(SkeletonPainter::LinePainter);

@@ -1,5 +1,8 @@
 #include "painting/CacheNode.h"
 
+#include <cstring>
+#include <utility>
+
 #include "engine/core/Component.h"
 #include "painting/Texture2DIO.h"
 
@@ -12,28 +15,100 @@ void CacheNode::Destroy() {
   Mask.reset();
 }
 
+namespace {
+
+// A snapshot's texture, which can hand its pixel storage on to the next
+// snapshot when it is dropped: a new snapshot then costs one copy of the
+// pixels, with no allocation and no clearing.
+class SnapshotTexture : public engine::Texture2D {
+ public:
+  // A copy of the pixels, written once (no clearing first).
+  explicit SnapshotTexture(const engine::RenderTexture& rt) : Texture2D(0, 0, engine::TextureFormat::RGBA32, false) {
+    const auto from = rt.pixelData();
+    pixels_.assign(from.begin(), from.end());
+    width_ = rt.width();
+    height_ = rt.height();
+  }
+  // Takes over the pixels of dropped, which is left without any.
+  explicit SnapshotTexture(SnapshotTexture& dropped) : Texture2D(0, 0, engine::TextureFormat::RGBA32, false) {
+    width_ = std::exchange(dropped.width_, 0);
+    height_ = std::exchange(dropped.height_, 0);
+    pixels_ = std::move(dropped.pixels_);
+    dropped.pixels_.clear();
+  }
+};
+
+std::size_t Bytes(const std::shared_ptr<engine::Texture2D>& t) { return t ? t->pixelData().size_bytes() : 0; }
+std::size_t Bytes(const CacheNode& n) { return Bytes(n.Main) + Bytes(n.Mask); }
+std::size_t Bytes(const engine::RenderTexture* rt) {
+  return engine::IsAlive(rt) ? static_cast<std::size_t>(rt->width()) * static_cast<std::size_t>(rt->height()) * 4u
+                             : 0u;
+}
+
+}  // namespace
+
 void CanvasRecording::Clear() {
   for (auto& n : nodes_) n.Destroy();
   nodes_.clear();
+  spare_.Destroy();
   cursor_ = -1;
+}
+
+std::size_t CanvasRecording::bytesHeld() const {
+  std::size_t bytes = Bytes(spare_);
+  for (const auto& n : nodes_) bytes += Bytes(n);
+  return bytes;
+}
+
+void CanvasRecording::Drop(std::size_t index) {
+  CacheNode& n = nodes_[index];
+  if (!spare_.Main && !spare_.Mask)
+    spare_ = std::move(n);
+  else
+    n.Destroy();
+  nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::shared_ptr<engine::Texture2D> CanvasRecording::Copy(engine::RenderTexture* rt,
+                                                         std::shared_ptr<engine::Texture2D>& spare) {
+  if (!engine::IsAlive(rt)) return nullptr;
+  auto* old = dynamic_cast<SnapshotTexture*>(spare.get());
+  std::shared_ptr<engine::Texture2D> tex;
+  const auto from = rt->pixelData();
+  if (old && old->IsAlive() && old->width() == rt->width() && old->height() == rt->height() &&
+      old->pixelData().size() == from.size()) {
+    tex = std::make_shared<SnapshotTexture>(*old);
+    // RGBA32 keeps every pixel as it is, so a copy of the bytes is the read-back.
+    std::memcpy(tex->pixelData().data(), from.data(), from.size_bytes());
+  } else {
+    tex = std::make_shared<SnapshotTexture>(*rt);
+  }
+  if (spare) engine::DestroyImmediate(spare.get());
+  spare.reset();
+  return tex;
 }
 
 void CanvasRecording::PushRecording(engine::RenderTexture* main, engine::RenderTexture* mask, bool isEmptyCanvas,
                                     int& undoNum, int& redoNum) {
-  while (count() > cursor_ + 1) {
-    nodes_.back().Destroy();
-    nodes_.pop_back();
-  }
+  while (count() > cursor_ + 1) Drop(nodes_.size() - 1);
   if (recordingMaxNum > 0) {
     const int drop = count() - (recordingMaxNum - 1);
-    if (drop > 0) {
-      for (int i = 0; i < drop; ++i) nodes_[static_cast<std::size_t>(i)].Destroy();
-      nodes_.erase(nodes_.begin(), nodes_.begin() + drop);
-    }
+    for (int i = 0; i < drop; ++i) Drop(0);
+  }
+  if (byteBudget > 0) {
+    const std::size_t incoming = Bytes(main) + Bytes(mask);
+    auto held = [&] {
+      std::size_t bytes = 0;
+      for (const auto& n : nodes_) bytes += Bytes(n);
+      return bytes;
+    };
+    while (!nodes_.empty() && held() + incoming > byteBudget) Drop(0);
   }
   CacheNode node;
-  node.Main = Texture2DIO::RenderTextureToTexture2D(main, engine::TextureFormat::RGBA32);
-  node.Mask = Texture2DIO::RenderTextureToTexture2D(mask, engine::TextureFormat::RGBA32);
+  node.Main = Copy(main, spare_.Main);
+  node.Mask = Copy(mask, spare_.Mask);
+  // A spare lives only within a push: what the new snapshot did not take goes.
+  spare_.Destroy();
   node.IsEmpty = isEmptyCanvas;
   nodes_.push_back(std::move(node));
   cursor_ = count() - 1;

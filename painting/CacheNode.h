@@ -1,8 +1,14 @@
 #pragma once
-// Undo and redo snapshots of a canvas: each CacheNode holds read-back copies
-// of the colour canvas and the particle mask. CanvasRecording keeps them
-// oldest first with a cursor on the one shown, for the painting front's
+// Undo and redo snapshots of a canvas: each CacheNode holds copies of the
+// colour canvas and the particle mask. CanvasRecording keeps them oldest
+// first with a cursor on the one shown, for the painting front's
 // PushRecording, PopUndoRecording and PopRedoRecording.
+//
+// A push copies the two targets' pixels as they are (one memcpy each), into
+// the textures of a snapshot dropped before when their size fits. Besides the
+// count cap, a byte budget bounds what the recording holds: the oldest
+// snapshots go first, and the newest is always kept.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -31,6 +37,9 @@ class CanvasRecording {
   // The cap on snapshots; 0 or less means none. The cap holds whatever the
   // count: a push with as many or more snapshots drops the oldest down to it.
   int recordingMaxNum = 0;
+  // The most bytes of pixels the snapshots hold; 0 means no budget. 128 MiB keeps 16 snapshots of a 1024 x 1024 canvas.
+  static constexpr std::size_t kDefaultByteBudget = std::size_t{128} << 20;
+  std::size_t byteBudget = kDefaultByteBudget;
 
   // Drops the redo branch, trims to the cap and appends copies of the two
   // textures (either may be null: that part is not kept).
@@ -46,11 +55,19 @@ class CanvasRecording {
   int count() const { return static_cast<int>(nodes_.size()); }
   int cursor() const { return cursor_; }
   const std::vector<CacheNode>& nodes() const { return nodes_; }
+  // The bytes of pixels the snapshots hold.
+  std::size_t bytesHeld() const;
 
  private:
   bool Restore(engine::Material* canvasMat, int& undoNum, int& redoNum);
+  // Drops the snapshot at index; during a push its textures become the
+  // spare that the new snapshot reuses, when there is none yet.
+  void Drop(std::size_t index);
+  // A copy of rt's pixels, in the spare texture when it fits.
+  std::shared_ptr<engine::Texture2D> Copy(engine::RenderTexture* rt, std::shared_ptr<engine::Texture2D>& spare);
 
   std::vector<CacheNode> nodes_;
+  CacheNode spare_;
   int cursor_ = -1;
 };
 

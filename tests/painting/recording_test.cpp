@@ -146,6 +146,56 @@ TEST_F(RecordingTest, SnapshotCapHolds) {
   }
 }
 
+// The byte budget holds with any cap: the oldest snapshots go first, the
+// newest is always kept, and what is kept still restores exactly.
+TEST_F(RecordingTest, TheByteBudgetDropsTheOldestWhateverTheCap) {
+  constexpr std::size_t kSnapshot = 2 * 32 * 32 * 4;  // canvas and mask of 32 x 32
+  struct Case {
+    std::size_t budget;
+    int cap;
+    int held;  // after six pushes
+  };
+  const Case cases[] = {
+      {3 * kSnapshot, 0, 3},       // the budget alone
+      {3 * kSnapshot, 10, 3},      // a larger cap does not lift the budget
+      {3 * kSnapshot, 2, 2},       // a smaller cap still rules
+      {kSnapshot / 2, 0, 1},       // a budget below one snapshot keeps the newest
+      {0, 0, 6},                   // no budget
+      {CanvasRecording::kDefaultByteBudget, 0, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.budget << " bytes, cap " << c.cap);
+    auto* p = Line();
+    CanvasRecording r;
+    r.byteBudget = c.budget;
+    r.recordingMaxNum = c.cap;
+    std::vector<std::vector<Color32>> pictures;
+    std::vector<std::shared_ptr<engine::Texture2D>> first;
+    for (int i = 0; i < 6; ++i) {
+      Tap(*p, 4.f + 4 * i, 16);
+      pictures.push_back(Pixels(*p->Rt()));
+      const Counts n = Push(r, *p);
+      EXPECT_EQ(n.undo, r.count() - 1);
+      if (i == 0) first.push_back(r.nodes().front().Main);
+    }
+    EXPECT_EQ(r.count(), c.held);
+    if (c.budget > 0) {
+      EXPECT_LE(r.bytesHeld(), std::max(c.budget, kSnapshot));
+    }
+    EXPECT_EQ(r.bytesHeld(), static_cast<std::size_t>(c.held) * kSnapshot);
+    if (c.held < 6) {
+      EXPECT_FALSE(first.front()->IsAlive()) << "the oldest went, its texture destroyed";
+    }
+    // Undo back through what is kept: each step shows its own picture.
+    int undo = 0, redo = 0;
+    for (int k = 1; k < c.held; ++k) {
+      r.PopUndoRecording(p->CanvasMat().get(), undo, redo);
+      EXPECT_EQ(Differences(Pixels(*p->Rt()), pictures[static_cast<std::size_t>(5 - k)]), 0) << k;
+    }
+    engine::DestroyImmediate(p->gameObject());
+  }
+}
+
 // Every brush of the painters, driven by one seeded generator: taps, strokes
 // (zero-length and off-canvas moves included), palette and parameter
 // changes, snapshots with undo and redo. The final canvas is pinned by CRC.
