@@ -266,17 +266,6 @@ void BindCatalogue() {
       .Field("infoVersion", &M::infoVersion);
 }
 
-template <typename V>
-std::map<std::string, V> AsMap(const engine::OrderedMap<std::string, V>& m) {
-  return std::map<std::string, V>(m.begin(), m.end());
-}
-template <typename V>
-engine::OrderedMap<std::string, V> AsOrdered(const std::map<std::string, V>& m) {
-  engine::OrderedMap<std::string, V> out;
-  for (const auto& [k, v] : m) out.insert_or_assign(k, v);
-  return out;
-}
-
 void BindLocalState() {
   lua::Enum<GameState>("GameState")
       .Value("NotInstall", GameState::NotInstall)
@@ -302,8 +291,8 @@ void BindLocalState() {
       .Event("OnAdPicDownloadCallback", &G::OnAdPicDownloadCallback)
       .Event("OnGameStateChangeCallback", &G::OnGameStateChangeCallback);
 
+  // The host's own maps, in file order: games a script adds are kept and saved.
   using L = LocalGameStateInfo;
-  using Games = std::map<std::string, std::shared_ptr<G>>;
   lua::Bind<L>("LocalGameStateInfo")
       .StaticProperty("Instance", [] { return L::Instance(); })
       .StaticMethod("Load", &L::Load)
@@ -312,12 +301,8 @@ void BindLocalState() {
       .Method("GetGameList", &L::GetGameList)
       .Method("GetGameStateInfo", &L::GetGameStateInfo)
       .Method("GetBannerInfo", &L::GetBannerInfo)
-      .Property(
-          "mLocalGameStateInfo", [](const L& l) { return AsMap(l.mLocalGameStateInfo); },
-          [](L& l, const Games& games) { l.mLocalGameStateInfo = AsOrdered(games); })
-      .Property(
-          "mLocalBannerInfoDic", [](const L& l) { return AsMap(l.mLocalBannerInfoDic); },
-          [](L& l, const std::map<std::string, BannerInfo>& banners) { l.mLocalBannerInfoDic = AsOrdered(banners); })
+      .Field("mLocalGameStateInfo", &L::mLocalGameStateInfo)
+      .Field("mLocalBannerInfoDic", &L::mLocalBannerInfoDic)
       .Field("mLocalMainAppStateInfo", &L::mLocalMainAppStateInfo)
       .Field("MainResourcesManifest", &L::MainResourcesManifest)
       .Field("SugGameResourcesManifest", &L::SugGameResourcesManifest)

@@ -28,9 +28,31 @@ namespace lua = engine::lua;
 
 namespace {
 
-// Lua hands a table of functions over as a copy: actions a script appends to
-// its table afterwards are not seen by the running routine.
-ActionList ToList(std::vector<Action> actions) { return std::make_shared<std::vector<Action>>(std::move(actions)); }
+// A Lua table of functions given as an action list is read live: element i
+// is looked up when its turn comes, and after each call the list grows by
+// what was appended to the table meanwhile (also by the running action), so
+// the routine sees the table as it is, as it would the host's own list.
+void Extend(const lua::Table& table, const std::weak_ptr<std::vector<Action>>& weak);
+
+Action LiveElement(lua::Table table, std::weak_ptr<std::vector<Action>> weak, lua_Integer index) {
+  return [table = std::move(table), weak = std::move(weak), index] {
+    if (auto fn = table.Get<Action>(index); fn && *fn) (*fn)();
+    Extend(table, weak);
+  };
+}
+
+void Extend(const lua::Table& table, const std::weak_ptr<std::vector<Action>>& weak) {
+  auto list = weak.lock();
+  if (!list) return;
+  for (std::size_t n = table.Length(); list->size() < n;)
+    list->push_back(LiveElement(table, weak, static_cast<lua_Integer>(list->size() + 1)));
+}
+
+ActionList ToList(const lua::Table& table) {
+  auto list = std::make_shared<std::vector<Action>>();
+  Extend(table, list);
+  return list;
+}
 
 lua::RoutineValue Started(engine::Routine r) { return lua::RoutineValue(std::move(r)); }
 
@@ -51,13 +73,13 @@ void BindQueues() {
       .StaticMethod("new", [] { return std::make_shared<CoroutineManager>(); })
       .StaticProperty("Instance", [] { return CoroutineManager::Instance(); })
       .StaticField("MaxRunningCoroutinesCount", &CoroutineManager::MaxRunningCoroutinesCount)
-      .Method("DoAction", [](CoroutineManager& m, std::vector<Action> actions) { m.DoAction(ToList(std::move(actions))); })
+      .Method("DoAction", [](CoroutineManager& m, const lua::Table& actions) { m.DoAction(ToList(actions)); })
       .Method("DoAction", [](CoroutineManager& m, lua::RoutineValue& routine) { m.DoAction(routine.Take()); })
       .Method("DoAction",
               [](CoroutineManager& m, std::function<bool()> step) { m.DoAction(lua::PollEveryFrame(std::move(step))); })
       .Method("DoActionWithDelay",
-              [](CoroutineManager& m, std::vector<Action> actions, float delay) {
-                m.DoActionWithDelay(ToList(std::move(actions)), delay);
+              [](CoroutineManager& m, const lua::Table& actions, float delay) {
+                m.DoActionWithDelay(ToList(actions), delay);
               })
       .Method("QueueAction", &CoroutineManager::QueueAction)
       .Method("ImmediateAction", &CoroutineManager::ImmediateAction)
@@ -72,10 +94,10 @@ void BindQueues() {
       .Method("ClearQueue", &CoroutineRunner::ClearQueue)
       .Method("PendingCount", &CoroutineRunner::PendingCount)
       .StaticMethod("ActionOneByOne",
-                    [](std::vector<Action> actions) { return Started(CoroutineRunner::ActionOneByOne(ToList(std::move(actions)))); })
+                    [](const lua::Table& actions) { return Started(CoroutineRunner::ActionOneByOne(ToList(actions))); })
       .StaticMethod("ActionOneByOneWithDelay",
-                    [](std::vector<Action> actions, float delay) {
-                      return Started(CoroutineRunner::ActionOneByOneWithDelay(ToList(std::move(actions)), delay));
+                    [](const lua::Table& actions, float delay) {
+                      return Started(CoroutineRunner::ActionOneByOneWithDelay(ToList(actions), delay));
                     })
       .StaticMethod("ActionAfterDelay",
                     [](Action action, float delay) { return Started(CoroutineRunner::ActionAfterDelay(std::move(action), delay)); })

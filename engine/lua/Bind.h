@@ -25,6 +25,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/lua/Convert.h"
+#include "engine/lua/Refs.h"
 #include "engine/lua/Registry.h"
 
 namespace engine::lua {
@@ -155,6 +156,10 @@ template <typename T>
 struct IsValueType<std::shared_ptr<T>> : std::true_type {};
 template <typename T>
 struct IsValueType<Out<T>> : std::true_type {};
+template <typename T>
+struct IsValueType<OrderedMap<std::string, T>> : std::true_type {};
+template <typename T, typename S>
+struct IsValueType<std::queue<T, S>> : std::true_type {};
 
 template <typename P>
 constexpr bool kIsOutParam = IsOutT<Plain<P>>::value || (std::is_pointer_v<P> && IsOutT<Plain<std::remove_pointer_t<P>>>::value);
@@ -293,7 +298,7 @@ inline void* SelfOf(lua_State* L, const ClassDesc* owner) {
   void* p = lua_touserdata(L, 1);  // null unless a userdata; light ones have no length
   if (p && lua_rawlen(L, 1) == sizeof(HostBox)) {
     auto* b = static_cast<HostBox*>(p);
-    if (b->magic == HostBox::kMagic && b->cls == owner && !b->Dead()) return b->ptr;
+    if (b->magic == HostBox::kMagic && b->cls == owner && !b->Dead() && !b->path) return b->ptr;
   }
   return SelfPointer(L, owner);
 }
@@ -337,7 +342,7 @@ class FnCandidate final : public Candidate {
     if constexpr (K == SelfKind::Object) {
       if (!IsInstance(L, 1, owner)) return false;
     } else if constexpr (K == SelfKind::Record) {
-      if (lua_type(L, 1) != LUA_TTABLE) return false;
+      if (lua_type(L, 1) != LUA_TTABLE && !IsRefOf(L, 1, typeid(C))) return false;
     }
     return FitsArgs(L, kSelf + 1, std::index_sequence_for<A...>{});
   }
@@ -440,8 +445,13 @@ class PropertyMember final : public Member {
   PropertyMember(G g, S s) : get_(std::move(g)), set_(std::move(s)) {}
   void Get(lua_State* L, const Target& t) const override {
     C* self = static_cast<C*>(t.self);
-    using R = decltype(CallWithSelf(get_, self));
-    Convert<Plain<R>>::Push(L, CallWithSelf(get_, self));
+    using R = Plain<decltype(CallWithSelf(get_, self))>;
+    if constexpr (IsListType<R>::value || IsMapType<R>::value) {
+      // A copy: read-only, so a write into it is an error rather than lost.
+      PushAt<R>(L, std::make_shared<HeldPath<R>>(std::make_shared<R>(CallWithSelf(get_, self))), true, true);
+    } else {
+      Convert<R>::Push(L, CallWithSelf(get_, self));
+    }
   }
   void Set(lua_State* L, const Target& t, int value) const override {
     if constexpr (std::is_same_v<S, std::nullptr_t>) {
@@ -466,14 +476,29 @@ class FieldMember final : public Member {
  public:
   explicit FieldMember(M C::* m) : m_(m) {}
   void Get(lua_State* L, const Target& t) const override {
-    Convert<Plain<M>>::Push(L, static_cast<C*>(t.self)->*m_);
+    if constexpr (kMaybeRef<Plain<M>>) {
+      // The host's own value: collections and records come as references.
+      PushAt<Plain<M>>(L, std::make_shared<MemberPath<C, M>>(OwnerPath(t.box, owner), m_), std::is_const_v<M>);
+    } else {
+      Convert<Plain<M>>::Push(L, static_cast<C*>(t.self)->*m_);
+    }
   }
   void Set(lua_State* L, const Target& t, int value) const override {
     if constexpr (std::is_const_v<M>) {
       (void)L, (void)t, (void)value;
       throw ConversionError("field '" + name + "' is read-only");
     } else {
-      static_cast<C*>(t.self)->*m_ = ReadValue<M>(L, value, "field '" + name + "'");
+      if constexpr (IsOrderedMap<Plain<M>>::value) {
+        Plain<M> v = static_cast<C*>(t.self)->*m_;
+        try {
+          AssignFrom(L, value, v);
+        } catch (const ConversionError& e) {
+          throw ConversionError("field '" + name + "': " + e.what());
+        }
+        static_cast<C*>(t.self)->*m_ = std::move(v);
+      } else {
+        static_cast<C*>(t.self)->*m_ = ReadValue<M>(L, value, "field '" + name + "'");
+      }
     }
   }
   bool Writable() const override { return !std::is_const_v<M>; }
@@ -507,7 +532,12 @@ template <typename V>
 class StaticFieldMember final : public Member {
  public:
   explicit StaticFieldMember(V* v) : v_(v) {}
-  void Get(lua_State* L, const Target&) const override { Convert<Plain<V>>::Push(L, *v_); }
+  void Get(lua_State* L, const Target&) const override {
+    if constexpr (kMaybeRef<Plain<V>>)
+      PushAt<Plain<V>>(L, std::make_shared<StaticPath>(const_cast<Plain<V>*>(v_)), std::is_const_v<V>);
+    else
+      Convert<Plain<V>>::Push(L, *v_);
+  }
   void Set(lua_State* L, const Target&, int value) const override {
     if constexpr (std::is_const_v<V>) {
       (void)L, (void)value;
@@ -569,6 +599,10 @@ class RecordFieldImpl final : public RecordField {
   void Read(lua_State* L, int idx, void* rec) const override {
     static_cast<T*>(rec)->*m_ = Convert<Plain<M>>::Get(L, idx);
   }
+  void PushAt(lua_State* L, PathPtr field, bool readOnly, bool isCopy) const override {
+    ::engine::lua::detail::PushAt<Plain<M>>(L, std::move(field), readOnly, isCopy);
+  }
+  void* Address(void* rec) const override { return &(static_cast<T*>(rec)->*m_); }
 
  private:
   M T::* m_;
@@ -758,7 +792,9 @@ Binder<T, true> Record(std::string_view name) {
   static_assert(std::is_class_v<T> && std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>,
                 "Record<T>: T must be a copyable struct with a default constructor");
   static_assert(!std::is_base_of_v<Object, T>, "Record<T>: engine objects are bound with Bind<T>");
-  return Binder<T, true>(detail::DeclareType<T>(name, true));
+  detail::ClassDesc* d = detail::DeclareType<T>(name, true);
+  d->copyRecord = [](void* dst, const void* src) { *static_cast<T*>(dst) = *static_cast<const T*>(src); };
+  return Binder<T, true>(d);
 }
 
 template <typename E>

@@ -159,10 +159,16 @@ class Table {
   bool Set(std::string_view key, const T& value) const;
   template <typename T>
   std::optional<T> Get(std::string_view key) const;
+  // The element at an array position (raw) and the raw length; 0 when closed.
+  template <typename T>
+  std::optional<T> Get(lua_Integer index) const;
+  std::size_t Length() const;
 
   const std::shared_ptr<detail::RefHandle>& handle() const { return handle_; }
 
  private:
+  template <typename T, typename Fetch>
+  std::optional<T> GetWith(Fetch fetch) const;
   std::shared_ptr<detail::RefHandle> handle_;
 };
 
@@ -312,6 +318,7 @@ struct Convert<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>
   }
   static std::vector<T> Get(lua_State* L, int idx) {
     idx = lua_absindex(L, idx);
+    if (const void* p = detail::RefTarget(L, idx, typeid(std::vector<T>))) return *static_cast<const std::vector<T>*>(p);
     if (lua_type(L, idx) != LUA_TTABLE) detail::ThrowExpected(L, idx, Name());
     detail::EnsureStack(L, 3);
     const auto n = static_cast<lua_Integer>(lua_rawlen(L, idx));
@@ -328,7 +335,9 @@ struct Convert<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>
     }
     return out;
   }
-  static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+  static bool Is(lua_State* L, int idx) {
+    return lua_type(L, idx) == LUA_TTABLE || detail::IsRefOf(L, idx, typeid(std::vector<T>));
+  }
   static std::string Name() { return "table of " + Convert<T>::Name(); }
 };
 
@@ -347,6 +356,7 @@ struct MapConvert {
   }
   static M Get(lua_State* L, int idx) {
     idx = lua_absindex(L, idx);
+    if (const void* p = RefTarget(L, idx, typeid(M))) return *static_cast<const M*>(p);
     if (lua_type(L, idx) != LUA_TTABLE) ThrowExpected(L, idx, Name());
     EnsureStack(L, 4);
     M out;
@@ -365,7 +375,7 @@ struct MapConvert {
     }
     return out;
   }
-  static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+  static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE || IsRefOf(L, idx, typeid(M)); }
   static std::string Name() { return "table of string to " + Convert<T>::Name(); }
 };
 }  // namespace detail
@@ -533,7 +543,7 @@ struct Convert {
   }
   static bool Is(lua_State* L, int idx) {
     const detail::ClassDesc* cls = detail::ClassOf<T>();
-    if (detail::IsRecord(cls)) return lua_type(L, idx) == LUA_TTABLE;
+    if (detail::IsRecord(cls)) return lua_type(L, idx) == LUA_TTABLE || detail::IsRefOf(L, idx, typeid(T));
     return detail::IsInstance(L, idx, cls);
   }
   static std::string Name() { return detail::BoundName<T>(); }
@@ -571,16 +581,15 @@ bool Table::Set(std::string_view key, const T& value) const {
   return true;
 }
 
-template <typename T>
-std::optional<T> Table::Get(std::string_view key) const {
+template <typename T, typename Fetch>
+std::optional<T> Table::GetWith(Fetch fetch) const {
   static_assert(detail::kOwnsValue<T>, "a view into a Lua string would outlive the call");
   if (!handle_ || !handle_->Usable("Lua table")) return std::nullopt;
   lua_State* L = handle_->core().L;
   const int top = lua_gettop(L);
   if (!lua_checkstack(L, 4)) return std::nullopt;
   lua_rawgeti(L, LUA_REGISTRYINDEX, handle_->ref());
-  lua_pushlstring(L, key.data(), key.size());
-  lua_rawget(L, -2);
+  fetch(L);  // pushes the value of the table at -1
   std::optional<T> out;
   try {
     out = Convert<T>::Get(L, -1);
@@ -589,6 +598,29 @@ std::optional<T> Table::Get(std::string_view key) const {
   }
   lua_settop(L, top);
   return out;
+}
+
+template <typename T>
+std::optional<T> Table::Get(std::string_view key) const {
+  return GetWith<T>([key](lua_State* L) {
+    lua_pushlstring(L, key.data(), key.size());
+    lua_rawget(L, -2);
+  });
+}
+
+template <typename T>
+std::optional<T> Table::Get(lua_Integer index) const {
+  return GetWith<T>([index](lua_State* L) { lua_rawgeti(L, -1, index); });
+}
+
+inline std::size_t Table::Length() const {
+  if (!handle_ || !handle_->Usable("Lua table")) return 0;
+  lua_State* L = handle_->core().L;
+  if (!lua_checkstack(L, 2)) return 0;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, handle_->ref());
+  const std::size_t n = lua_rawlen(L, -1);
+  lua_pop(L, 1);
+  return n;
 }
 
 }  // namespace engine::lua

@@ -105,6 +105,10 @@ struct RecordField {
   virtual ~RecordField() = default;
   virtual void Push(lua_State* L, const void* rec) const = 0;
   virtual void Read(lua_State* L, int idx, void* rec) const = 0;  // throws ConversionError
+  // The field inside a record reached through a reference (Refs.h): pushes
+  // a reference for collections and records, a copy for the rest.
+  virtual void PushAt(lua_State* L, PathPtr field, bool readOnly, bool isCopy) const = 0;
+  virtual void* Address(void* rec) const = 0;
 };
 
 struct MethodEntry {
@@ -127,6 +131,7 @@ struct ClassDesc {
   bool isObject = false;  // derives from engine::Object
   bool isRecord = false;
   bool longLived = false;  // non-Object class that Lua may hold by plain pointer
+  void (*copyRecord)(void* dst, const void* src) = nullptr;  // records: *dst = *src
   std::vector<BaseLink> bases;
   std::vector<MethodEntry> methods;
   std::vector<std::unique_ptr<Member>> members;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/lua/Refs.h"
 #include "engine/lua/Registry.h"
 #include "engine/lua/StateImpl.h"
 
@@ -144,7 +145,7 @@ void* ToInstance(lua_State* L, int idx, const ClassDesc* want, Want mode) {
     if (mode == Want::Self) throw MissingReferenceError(DestroyedText(b->cls));
     return nullptr;
   }
-  void* p = Upcast(b->cls, b->ptr, want);
+  void* p = Upcast(b->cls, b->Pointer(), want);
   if (!p) ThrowExpected(L, idx, want->luaName);
   return p;
 }
@@ -191,6 +192,10 @@ void PushRecord(lua_State* L, const ClassDesc* rec, const void* value) {
 // ({1, 2, 3} for x, y, z), and one missing both ways keeps its default.
 void ReadRecord(lua_State* L, int idx, const ClassDesc* rec, void* value) {
   idx = lua_absindex(L, idx);
+  if (const void* p = RefTarget(L, idx, *rec->type)) {
+    rec->copyRecord(value, p);
+    return;
+  }
   if (lua_type(L, idx) != LUA_TTABLE) ThrowExpected(L, idx, "table (" + rec->luaName + ")");
   EnsureStack(L, 4);
   lua_Integer position = 0;
@@ -215,6 +220,11 @@ void ReadRecord(lua_State* L, int idx, const ClassDesc* rec, void* value) {
 
 void WriteBackRecord(lua_State* L, int idx, const ClassDesc* rec, const void* value) {
   idx = lua_absindex(L, idx);
+  if (RefBox* r = ToRefBox(L, idx)) {
+    if (r->readOnly) ThrowReadOnly(*r);
+    rec->copyRecord(r->path->Resolve(), value);
+    return;
+  }
   if (lua_type(L, idx) != LUA_TTABLE) return;
   EnsureStack(L, 4);
   for (const auto& f : rec->fields) {
@@ -225,7 +235,7 @@ void WriteBackRecord(lua_State* L, int idx, const ClassDesc* rec, const void* va
 }
 
 void ReadSelfRecord(lua_State* L, const ClassDesc* owner, void* out) {
-  if (lua_type(L, 1) != LUA_TTABLE)
+  if (lua_type(L, 1) != LUA_TTABLE && !IsRefOf(L, 1, *owner->type))
     throw ArgumentError(1, "self: table (" + owner->luaName + ") expected, got " + TypeText(L, 1) +
                                "; call methods with ':'");
   try {
@@ -307,7 +317,7 @@ bool GetInstanceMember(lua_State* L, const Member* m, ErrorText& err) noexcept {
     HostBox* b = ToBox(L, 1);
     if (!b) throw ConversionError("not a host object");
     if (b->Dead()) throw MissingReferenceError(DestroyedText(b->cls));
-    m->Get(L, Target{Upcast(b->cls, b->ptr, m->owner), b});
+    m->Get(L, Target{Upcast(b->cls, b->Pointer(), m->owner), b});
     return true;
   } catch (const std::exception& e) {
     err.Set(m->owner->luaName + "." + m->name + ": " + e.what());
@@ -322,7 +332,7 @@ bool SetInstanceMember(lua_State* L, const Member* m, ErrorText& err) noexcept {
     HostBox* b = ToBox(L, 1);
     if (!b) throw ConversionError("not a host object");
     if (b->Dead()) throw MissingReferenceError(DestroyedText(b->cls));
-    m->Set(L, Target{Upcast(b->cls, b->ptr, m->owner), b}, 3);
+    m->Set(L, Target{Upcast(b->cls, b->Pointer(), m->owner), b}, 3);
     return true;
   } catch (const std::exception& e) {
     err.Set(m->owner->luaName + "." + m->name + ": " + e.what());
@@ -417,10 +427,21 @@ int BoxGc(lua_State* L) {
   return 0;
 }
 
+// The address a box stands for, null when it is gone.
+void* PointerOrNull(const HostBox* b) noexcept {
+  try {
+    return b->Dead() ? nullptr : b->Pointer();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 int BoxEq(lua_State* L) {
   HostBox* a = ToBox(L, 1);
   HostBox* b = ToBox(L, 2);
-  bool eq = a && b && (a->weak && b->weak ? a->ref == b->ref : a->ptr == b->ptr);
+  bool eq = false;
+  if (a && b && (a->path || b->path)) eq = PointerOrNull(a) && PointerOrNull(a) == PointerOrNull(b);
+  else eq = a && b && (a->weak && b->weak ? a->ref == b->ref : a->ptr == b->ptr);
   lua_pushboolean(L, eq ? 1 : 0);
   return 1;
 }
@@ -429,8 +450,10 @@ int BoxToString(lua_State* L) {
   HostBox* b = ToBox(L, 1);
   if (!b) {
     lua_pushliteral(L, "host object");
-  } else if (b->Dead()) {
+  } else if (b->Dead() || (b->path && !PointerOrNull(b))) {
     lua_pushfstring(L, "%s (destroyed)", b->cls->luaName.c_str());
+  } else if (b->path) {
+    lua_pushfstring(L, "%s: %p", b->cls->luaName.c_str(), PointerOrNull(b));
   } else if (b->weak) {
     lua_pushfstring(L, "%s: %s", b->cls->luaName.c_str(), b->ref.get()->name().c_str());
   } else {
@@ -558,8 +581,9 @@ int ProxyToString(lua_State* L) {
 // IsNull(x): true for nil and for a destroyed host object.
 int IsNullFunction(lua_State* L) {
   bool null = lua_isnoneornil(L, 1);
-  if (HostBox* b = ToBox(L, 1)) null = b->Dead();
+  if (HostBox* b = ToBox(L, 1)) null = b->path ? !PointerOrNull(b) : b->Dead();
   else if (EventProxy* p = ToProxy(L, 1)) null = p->Dead();
+  else if (ToRefBox(L, 1)) null = !RefAlive(L, 1);
   lua_pushboolean(L, null ? 1 : 0);
   return 1;
 }
@@ -620,8 +644,13 @@ void InstallClass(lua_State* L, StateImpl& s, const ClassDesc* c, int host) {
   const int base = lua_gettop(L);
   lua_checkstack(L, 16);
 
-  lua_createtable(L, 0, static_cast<int>(c->instanceMethods.size()));
+  lua_createtable(L, 0, static_cast<int>(c->instanceMethods.size()) + 1);
   const int methods = lua_gettop(L);
+  if (!c->isRecord) {
+    // obj:IsNull() on every host object, unless the class has its own.
+    lua_pushcfunction(L, &IsNullFunction);
+    lua_setfield(L, methods, "IsNull");
+  }
   for (const Dispatch* d : c->instanceMethods) {
     PushDispatch(L, d);
     lua_setfield(L, methods, d->name.c_str());
@@ -775,6 +804,7 @@ void InstallBindings(lua_State* L, StateImpl& s) {
   lua_pushboolean(L, 0);
   lua_setfield(L, -2, "__metatable");
   s.proxyMetaRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  InstallRefs(L, s);
 
   lua_newtable(L);
   const int host = lua_gettop(L);

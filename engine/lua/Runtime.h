@@ -42,6 +42,15 @@ namespace detail {
 struct ClassDesc;
 struct StateImpl;
 
+// Where a host-owned value lives (engine/lua/Refs.h). Resolve finds it again
+// and throws when the owner is destroyed or the element is gone.
+class Path {
+ public:
+  virtual ~Path() = default;
+  virtual void* Resolve() const = 0;
+};
+using PathPtr = std::shared_ptr<const Path>;
+
 // The registered description of a C++ type (null until Bind/Record names it).
 template <typename T>
 struct TypeSlot {
@@ -77,8 +86,10 @@ struct HostBox {
   void* ptr = nullptr;  // points to a cls instance
   Ref<Object> ref;
   std::shared_ptr<void> keep;
+  PathPtr path;       // set: a value inside another host object, found again on every use (ptr unused)
   bool weak = false;  // check ref before every use
   bool Dead() const { return weak && !ref; }
+  void* Pointer() const { return path ? path->Resolve() : ptr; }
 };
 
 // The box at idx, or null when the value is not a host object.
@@ -101,6 +112,11 @@ void* ToInstance(lua_State* L, int idx, const ClassDesc* want, Want mode);
 std::shared_ptr<void> ToShared(lua_State* L, int idx, const ClassDesc* want, void** typed);
 // True for a live or destroyed host object of class want (or derived).
 bool IsInstance(lua_State* L, int idx, const ClassDesc* want);
+
+// A reference object (Refs.h) to a value of this C++ type: its address
+// (throws when the owner is gone); null for anything else.
+const void* RefTarget(lua_State* L, int idx, const std::type_info& type);
+bool IsRefOf(lua_State* L, int idx, const std::type_info& type);
 
 void PushRecord(lua_State* L, const ClassDesc* rec, const void* value);
 void ReadRecord(lua_State* L, int idx, const ClassDesc* rec, void* value);

@@ -39,6 +39,7 @@ struct StateImpl {
   State* owner = nullptr;
   int cacheRef = LUA_NOREF;      // weak-valued: identity -> userdata
   int proxyMetaRef = LUA_NOREF;  // event proxy metatable
+  int refMetaRef = LUA_NOREF;    // reference object metatable (Refs.h)
   std::vector<int> classMeta;    // per class index: instance metatable
   std::vector<int> recordMeta;   // per class index: record metatable, LUA_NOREF without methods
   std::vector<State::Loader> loaders;
@@ -50,6 +51,11 @@ struct StateImpl {
 };
 
 inline StateImpl* ImplOf(lua_State* L) { return *static_cast<StateImpl**>(lua_getextraspace(L)); }
+
+// The metatable of reference objects.
+void InstallRefs(lua_State* L, StateImpl& s);
+// The reference object at idx still finds its value.
+bool RefAlive(lua_State* L, int idx) noexcept;
 
 // Installs `host`, every registered class, record and enum, and IsNull.
 void InstallBindings(lua_State* L, StateImpl& s);

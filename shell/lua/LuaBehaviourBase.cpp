@@ -44,10 +44,14 @@ void LuaBehaviourBase::Awake() {
 }
 
 void LuaBehaviourBase::PutNames(const engine::lua::Table& target) {
+  // The records themselves, not copies: a shared list's record written by
+  // one script is what the other scripts read.
   target.Set("this", this);
-  for (const Injection& injection : injections) target.Set(injection.name, injection);
+  for (std::size_t i = 0; i < injections.size(); ++i)
+    target.Set(injections[i].name, engine::lua::ElementRef(this, &LuaBehaviourBase::injections, i));
   if (SceneInjections* shared = sceneInjections.get())
-    for (const Injection& injection : shared->variables) target.Set(injection.name, injection);
+    for (std::size_t i = 0; i < shared->variables.size(); ++i)
+      target.Set(shared->variables[i].name, engine::lua::ElementRef(shared, &SceneInjections::variables, i));
 }
 
 void LuaBehaviourBase::StartScript() {

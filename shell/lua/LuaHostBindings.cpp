@@ -110,8 +110,9 @@ void BindInjections() {
       .Property("length", &AnimationCurve::length)
       .Method("Evaluate", &AnimationCurve::Evaluate);
 
-  // Scripts get their own copy of a record; the object fields are read-only
-  // (an asset set from Lua would not be kept loaded by the record).
+  // Scripts get the component's own record (Injection.new() makes one of
+  // their own); the object fields are read-only (an asset set from Lua would
+  // not be kept loaded by the record).
   lua::Bind<Injection>("Injection")
       .StaticMethod("new", [] { return Injection{}; })
       .Field("remark", &Injection::remark)
@@ -148,9 +149,7 @@ void BindBehaviours() {
       .Property(
           "sceneInjections", [](const B& b) { return b.sceneInjections.get(); },
           [](B& b, SceneInjections* shared) { b.sceneInjections = shared; })
-      .Property(
-          "injections", [](const B& b) { return b.injections; },
-          [](B& b, std::vector<Injection> list) { b.injections = std::move(list); })
+      .Field("injections", &B::injections)
       .Property(
           "scriptEnv", [](const B& b) { return Held(b.scriptEnv); },
           [](B& b, std::optional<lua::Table> t) { b.scriptEnv = t.value_or(lua::Table()); })

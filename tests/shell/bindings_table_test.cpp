@@ -5,6 +5,7 @@
 // preferences, destroyed objects).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <cmath>
 #include <filesystem>
@@ -906,6 +907,35 @@ TEST_F(BindingTable, ScriptRoutinesAndWaits) {
   Step(70);
   EXPECT_EQ(Value<std::vector<std::string>>(lua, "log"),
             (std::vector<std::string>{"list1", "poll1", "list2", "poll2", "polled", "waited", "payload", "G.OneSecond"}));
+}
+
+// A script's action list is read as it stands when each turn comes: actions
+// a running action appends run too, in every form that takes a list.
+TEST_F(BindingTable, ActionsAppendedToARunningListRun) {
+  engine::lua::State lua;
+  Run(lua, R"(
+    log = {}
+    local function forms(tag)
+      local list = {}
+      list[1] = function()
+        log[#log + 1] = tag .. "1"
+        list[#list + 1] = function() log[#log + 1] = tag .. "2" end
+      end
+      return list
+    end
+    local m = host.CoroutineManager.Instance
+    m:DoAction(forms("do"))
+    m:DoActionWithDelay(forms("delay"), 0)
+    m:DoAction(host.CoroutineRunner.ActionOneByOne(forms("one")))
+    late = forms("late")
+    m:DoAction(late)
+  )");
+  Run(lua, R"(late[#late + 1] = function() log[#log + 1] = "late-added" end)");  // between turns
+  Step(4);
+  auto log = Value<std::vector<std::string>>(lua, "log");
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"delay1", "delay2", "do1", "do2", "late-added", "late1", "late2", "one1",
+                                           "one2"}));
 }
 
 TEST_F(BindingTable, CoreHelpersSettingsAndJsonValues) {

@@ -273,6 +273,34 @@ return Probe
   EXPECT_FLOAT_EQ(behaviour->injections[0].floatValue, 1.5f);
 }
 
+// The records are the components' own: what one script writes into a shared
+// record, the other script sharing the list reads, and the component keeps.
+TEST_F(LuaBehaviourTest, InjectionRecordsAreSharedNotCopied) {
+  const std::string plain = Script("Plain", "Note('ran')");
+  const std::string shared = R"(, "sceneInjections": {"$ref": "Ball/Shared:SceneInjections"},
+    "injections": [{"name": "count", "valueType": 1, "intValue": 7}])";
+  const std::string children = R"({"name": "Shared", "components": [{"type": "SceneInjections", "variables": [
+      {"name": "extra", "valueType": 2, "strValue": "shared"}]}]},
+    {"name": "Reader", "components": [{"type": "LuaBehaviour", "luaScript": {"$asset": ")" + plain + R"("},
+      "sceneInjections": {"$ref": "Ball/Shared:SceneInjections"}}]})";
+  GameObject* go = Spawn(plain, shared, children);
+  ASSERT_NE(go, nullptr);
+  auto* writer = go->GetComponent<LuaBehaviour>();
+  auto* reader = go->transform()->Find("Reader")->gameObject()->GetComponent<LuaBehaviour>();
+  auto* list = go->transform()->Find("Shared")->gameObject()->GetComponent<SceneInjections>();
+  ASSERT_TRUE(writer && reader && list);
+  engine::lua::State& state = GameState();
+  ASSERT_TRUE(state.DoString("extra.strValue = 'written'; count.intValue = count.intValue + 1", "write", &writer->scriptEnv).ok());
+  EXPECT_EQ(state.Eval<std::string>("return extra.strValue", "read", &reader->scriptEnv).value_or(""), "written");
+  EXPECT_EQ(list->variables[0].strValue, "written");
+  EXPECT_EQ(writer->injections[0].intValue, 8);
+  // Once the list's object is gone the script gets an error, not a stale record.
+  engine::DestroyImmediate(list->gameObject());
+  auto r = state.DoString("return extra.strValue", "late", &reader->scriptEnv);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().message.find("destroyed"), std::string::npos) << r.error().message;
+}
+
 TEST_F(LuaBehaviourTest, AnAnimationCurveHoldsItsEndsAndInterpolatesBetweenKeys) {
   AnimationCurve curve;
   EXPECT_EQ(curve.Evaluate(0.3f), 0.f);
