@@ -10,6 +10,8 @@
 #include "engine/ui/InputModule.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
 namespace engine::ui {
@@ -34,6 +36,11 @@ void RegisterUiTypes() {
   ComponentFactory::Register<PhysicsRaycaster>("PhysicsRaycaster");
   ComponentFactory::Register<Physics2DRaycaster>("Physics2DRaycaster");
   ComponentFactory::Register<EventTrigger>("EventTrigger");
+  ComponentFactory::Register<Button>("Button");
+  ComponentFactory::Register<Toggle>("Toggle");
+  ComponentFactory::Register<ToggleGroup>("ToggleGroup");
+  ComponentFactory::Register<Slider>("Slider");
+  ComponentFactory::Register<ScrollRect>("ScrollRect");
   Physics2D::RegisterTypes();
 }
 
