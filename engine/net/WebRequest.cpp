@@ -103,7 +103,7 @@ std::string LocalPath(const std::string& url) {
 // A local file read, never through the web transport.
 void ReadLocal(WebRequest::Transfer& t) {
   if (!t.allowLocalFiles) {
-    Fail(t, "Not an http or https address: " + t.url);
+    Fail(t, "not an http or https address: " + t.url);
     return;
   }
   if (t.method != "GET") {

@@ -336,7 +336,7 @@ TEST_F(CommonRequestsTest, LocalFileAddressesAreNeverRead) {
   downloader->GetOne(pngUrl, [&](auto) { ++calls; });
   ASSERT_TRUE(StepUntil([&] { return failed == 1; }));
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(log.Count("Not an http or https address"), 5);
+  EXPECT_EQ(log.Count("not an http or https address"), 5);
 }
 
 }  // namespace

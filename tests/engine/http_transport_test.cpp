@@ -258,7 +258,7 @@ TEST_F(HttpTransportTest, NeitherFaceReadsALocalFileFromAServerAddress) {
   const Outcome plain = Requested(WebRequest::Get(url));
   EXPECT_FALSE(plain.ok);
   EXPECT_TRUE(plain.body.empty());
-  EXPECT_NE(plain.message.find("Not an http or https address"), std::string::npos) << plain.message;
+  EXPECT_NE(plain.message.find("not an http or https address"), std::string::npos) << plain.message;
 
   // Reading the disk is asked for by name, and then works.
   auto allowed = WebRequest::Get(url);
