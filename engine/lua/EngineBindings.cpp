@@ -1,4 +1,5 @@
 #include "engine/lua/EngineBindings.h"
+#include "engine/lua/UiBindings.h"
 
 #include <any>
 #include <cmath>
@@ -1181,6 +1182,7 @@ void RegisterEngineBindings() {
   BindFrameAndDevice();
   BindScenesAndAssets();
   BindCameraPhysicsAudio();
+  RegisterUiBindings();
 }
 
 }  // namespace engine::lua

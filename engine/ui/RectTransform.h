@@ -110,4 +110,19 @@ bool ScreenPointToWorldPointInRectangle(const RectTransform* rt, Vector2 screenP
 // A world point seen through the camera as a screen point (null: overlay, x and y as they are).
 Vector2 WorldToScreenPoint(const Camera* camera, const Vector3& worldPoint);
 
+// The same queries under the name scripts know them by.
+class RectTransformUtility {
+ public:
+  static bool RectangleContainsScreenPoint(const RectTransform* rt, Vector2 p, const Camera* cam = nullptr) {
+    return ui::RectangleContainsScreenPoint(rt, p, cam);
+  }
+  static bool ScreenPointToLocalPointInRectangle(const RectTransform* rt, Vector2 p, const Camera* cam, Vector2& out) {
+    return ui::ScreenPointToLocalPointInRectangle(rt, p, cam, out);
+  }
+  static bool ScreenPointToWorldPointInRectangle(const RectTransform* rt, Vector2 p, const Camera* cam, Vector3& out) {
+    return ui::ScreenPointToWorldPointInRectangle(rt, p, cam, out);
+  }
+  static Vector2 WorldToScreenPoint(const Camera* cam, const Vector3& p) { return ui::WorldToScreenPoint(cam, p); }
+};
+
 }  // namespace engine::ui

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
 

@@ -9,6 +9,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
 
