@@ -1,17 +1,20 @@
 // The painters on full-size canvases: one seeded stroke of 200 moves
 // replayed with the line, glow, image-line, glitter, scribble and bucket
-// brushes on 512 x 512, 1024 x 1024 and 2048 x 1536 canvases, and the line
-// brush's very stamps composited with pixman (a solid colour OVER the canvas
-// through the brush as a bilinear-scaled a8 mask) as the anchor, and drawn by
-// the render layer into one target as pixman does (the painter draws each
-// stamp twice: into the canvas and into its particle mask).
+// brushes on 512 x 512, 1024 x 1024 and 2048 x 1536 canvases.
 //
-// Counters: stamps_per_second (pen stamps), megapixels_per_second (pixels
-// covered by them), ms_per_move. The line brush against pixman is the ratio
-// of their stamps_per_second at the same size (BM_LineStampsOneTarget for
-// one draw a stamp, BM_Painter<LinePainter> for the painter's two). (render_bench's BM_StampPixman
-// times one unscaled stamp; this one replays the painters' scaled,
-// fractionally placed stamps.)
+// The anchor is pixman used as a careful user would: BM_LineStampsVsPixman
+// draws the line brush's very stamps once each into one canvas, ours against
+// pixman's tinted, premultiplied a8r8g8b8 brush scaled bilinearly OVER the
+// canvas with repeat NONE and PAD, timed in turn on the thread CPU clock
+// (vs_pixman_pad, vs_pixman_none: how many times faster ours is;
+// mean_diff_vs_pad: how far the pictures differ, in 1/255 steps).
+// BM_BucketVsPixman does the same for the bucket fill against pixman's tiled
+// copy of a tinted tile plus a solid fill of the mask.
+//
+// Counters of BM_Painter: stamps_per_second (pen stamps), megapixels_per_second
+// (pixels covered by them), ms_per_move; the painter draws each stamp twice
+// (the canvas and its particle mask). The undo benchmarks time snapshot
+// pushes against a memcpy of the same two targets.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -20,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -30,14 +34,13 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
-#include "engine/render/GL.h"
-#include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "painting/BucketPainter.h"
 #include "painting/CacheNode.h"
+#include "painting/CanvasSurface.h"
 #include "painting/GlitterLinePainter.h"
 #include "painting/GlowLinePainter.h"
 #include "painting/ImageLinePainter.h"
@@ -193,23 +196,86 @@ std::vector<Rect> LineStamps(int w, int h) {
   return stamps;
 }
 
-void StampCounters(benchmark::State& state, std::int64_t count, double pixels, int w, int h, const char* what) {
-  state.counters["stamps_per_second"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsRate);
-  state.counters["megapixels_per_second"] = benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsRate);
-  state.counters["ms_per_move"] = benchmark::Counter(static_cast<double>(state.iterations()) * kMoves * 1e-3,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " " + what);
+// ---- pixman as the anchor, as a careful user would call it: the brush
+// tinted and premultiplied once (a8r8g8b8), a bilinear scale transform per
+// stamp and PIXMAN_OP_OVER onto the canvas, with repeat NONE and PAD. Each
+// round times our stamps and both pixman forms in turn on this thread's CPU
+// clock, so the ratios hold on a loaded machine.
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// The line brush's draw alone, one stamp into one target (the painter also
-// stamps each one into its particle mask): the same stamps drawn with the pen
-// shader and the painter's pen material into one canvas. The like-for-like
-// partner of BM_PixmanLineStamps.
-void BM_LineStampsOneTarget(benchmark::State& state) {
+constexpr Color32 kPen{230, 51, 102, 255};
+
+// An a8r8g8b8 canvas of w x h opaque white, owning its bits.
+struct PixmanCanvas {
+  PixmanCanvas(int w, int h) : bits(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu) {
+    image = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, bits.data(), w * 4);
+  }
+  ~PixmanCanvas() { pixman_image_unref(image); }
+  std::vector<std::uint32_t> bits;
+  pixman_image_t* image;
+};
+
+// Premultiplied a8r8g8b8 of the pixels tinted by c (as the pen shader tints).
+std::vector<std::uint32_t> TintedPremultiplied(const std::vector<Color32>& px, Color32 c) {
+  std::vector<std::uint32_t> out(px.size());
+  auto mul = [](unsigned a, unsigned b) { return (a * b + 127u) / 255u; };
+  for (std::size_t k = 0; k < px.size(); ++k) {
+    const unsigned a = mul(px[k].a, c.a);
+    const unsigned r = mul(mul(px[k].r, c.r), a), g = mul(mul(px[k].g, c.g), a), b = mul(mul(px[k].b, c.b), a);
+    out[k] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+  return out;
+}
+
+// The stamps composited with pixman: the brush OVER the canvas, scaled to each
+// stamp's rectangle at its fractional place.
+void PixmanStamps(const std::vector<Rect>& stamps, pixman_image_t* brush, pixman_image_t* canvas, int w, int h) {
+  for (const Rect& r : stamps) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(r.xMin())));
+    const int y0 = std::max(0, static_cast<int>(std::floor(r.yMin())));
+    const int x1 = std::min(w, static_cast<int>(std::ceil(r.xMax())));
+    const int y1 = std::min(h, static_cast<int>(std::ceil(r.yMax())));
+    if (x1 <= x0 || y1 <= y0) continue;
+    // Brush coordinate of destination pixel centre X: (X + 0.5 - r.x) * scale.
+    const double sx = kBrush / r.width, sy = kBrush / r.height;
+    pixman_transform_t t;
+    pixman_transform_init_identity(&t);
+    t.matrix[0][0] = pixman_double_to_fixed(sx);
+    t.matrix[1][1] = pixman_double_to_fixed(sy);
+    t.matrix[0][2] = pixman_double_to_fixed((x0 - r.x) * sx);
+    t.matrix[1][2] = pixman_double_to_fixed((y0 - r.y) * sy);
+    pixman_image_set_transform(brush, &t);
+    pixman_image_composite32(PIXMAN_OP_OVER, brush, nullptr, canvas, 0, 0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+  }
+}
+
+// Mean difference, in 1/255 steps per channel, of our canvas from pixman's.
+double MeanDifference(const engine::Texture& ours, const std::vector<std::uint32_t>& theirs) {
+  const auto px = ours.pixelData();
+  double sum = 0;
+  for (std::size_t k = 0; k < px.size(); ++k) {
+    const std::uint32_t v = theirs[k];
+    sum += std::abs(static_cast<int>(px[k].r) - static_cast<int>((v >> 16) & 255u)) +
+           std::abs(static_cast<int>(px[k].g) - static_cast<int>((v >> 8) & 255u)) +
+           std::abs(static_cast<int>(px[k].b) - static_cast<int>(v & 255u));
+  }
+  return sum / (3.0 * static_cast<double>(std::max<std::size_t>(px.size(), 1)));
+}
+
+// The line brush's stamps, one draw each into one canvas: ours (the pen
+// shader and material the painter uses, drawn as the painter draws) against
+// pixman's NONE and PAD forms. vs_pixman_pad above 1 means ours is faster.
+void BM_LineStampsVsPixman(benchmark::State& state) {
   const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
   const std::vector<Rect> stamps = LineStamps(w, h);
   SkeletonPainter::RegisterPainterShaders();
   auto canvas = std::make_shared<engine::RenderTexture>(w, h, 0, engine::RenderTextureFormat::ARGB32);
+  std::fill(canvas->pixelData().begin(), canvas->pixelData().end(), Color32{255, 255, 255, 255});
   auto brush = Texture(kBrush, kBrush, BrushPixels(), engine::FilterMode::Bilinear);
   auto pen = std::make_shared<engine::Material>(engine::Shader::Find(SkeletonPainter::kDrawLineShader));
   pen->SetFloat("_BlendSrc", 5);
@@ -218,71 +284,80 @@ void BM_LineStampsOneTarget(benchmark::State& state) {
   pen->SetFloat("_Alpha", 1);
   pen->SetFloat("_FactorA", 1);
   pen->set_color(engine::Color(0.9f, 0.2f, 0.4f, 1.f));
-  engine::RenderTexture::set_active(canvas.get());
-  engine::GL::Clear(false, true, engine::Color::white);
-  engine::GL::PushMatrix();
-  engine::GL::LoadPixelMatrix(0.f, static_cast<float>(w), static_cast<float>(h), 0.f);
-  double pixels = 0;
-  std::int64_t count = 0;
+  const engine::Shader& shader = *pen->shaderObject();
+  const SkeletonPainter::CanvasSurface surface(canvas.get(), {static_cast<float>(w), static_cast<float>(h)});
+
+  PixmanCanvas none(w, h), pad(w, h);
+  auto tinted = TintedPremultiplied(BrushPixels(), kPen);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kBrush, kBrush, tinted.data(), kBrush * 4);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+
+  double ours = 0, timeNone = 0, timePad = 0;
+  std::int64_t rounds = 0;
   for (auto _ : state) {
-    for (const Rect& r : stamps) {
-      engine::Graphics::DrawTexture(r, brush.get(), pen.get());
-      const float x0 = std::max(r.xMin(), 0.f), x1 = std::min(r.xMax(), static_cast<float>(w));
-      const float y0 = std::max(r.yMin(), 0.f), y1 = std::min(r.yMax(), static_cast<float>(h));
-      if (x1 > x0 && y1 > y0) pixels += static_cast<double>(x1 - x0) * (y1 - y0);
-      ++count;
-    }
+    double t0 = ThreadSeconds();
+    for (const Rect& r : stamps) surface.Stamp(r, brush.get(), *pen, shader);
+    double t1 = ThreadSeconds();
+    ours += t1 - t0;
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
+    t0 = ThreadSeconds();
+    PixmanStamps(stamps, src, none.image, w, h);
+    t1 = ThreadSeconds();
+    timeNone += t1 - t0;
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+    t0 = ThreadSeconds();
+    PixmanStamps(stamps, src, pad.image, w, h);
+    t1 = ThreadSeconds();
+    timePad += t1 - t0;
+    ++rounds;
   }
-  benchmark::DoNotOptimize(canvas->pixelData().data());
-  engine::GL::PopMatrix();
-  engine::RenderTexture::set_active(nullptr);
-  StampCounters(state, count, pixels, w, h, "line stamps, one target");
+  pixman_image_unref(src);
+  const double n = static_cast<double>(stamps.size()) * static_cast<double>(rounds);
+  state.counters["stamps_per_cpu_second"] = n / std::max(ours, 1e-12);
+  state.counters["pixman_none_stamps_per_cpu_second"] = n / std::max(timeNone, 1e-12);
+  state.counters["pixman_pad_stamps_per_cpu_second"] = n / std::max(timePad, 1e-12);
+  state.counters["vs_pixman_none"] = timeNone / std::max(ours, 1e-12);
+  state.counters["vs_pixman_pad"] = timePad / std::max(ours, 1e-12);
+  state.counters["mean_diff_vs_pad"] = MeanDifference(*canvas, pad.bits);
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " line stamps, one target");
 }
 
-// pixman replays the line brush's stamps: the pen colour OVER the canvas
-// through the brush alpha, scaled bilinearly to each stamp's rectangle at its
-// fractional place.
-void BM_PixmanLineStamps(benchmark::State& state) {
+// The bucket fill with a tiled source, as the bucket painter does it (the
+// colour canvas through the glitter pen, the particle mask through the mask
+// pen), against pixman's tiled copy of the tinted tile plus a solid fill of
+// the mask. vs_pixman above 1 means ours is faster.
+void BM_BucketVsPixman(benchmark::State& state) {
   const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
-  const std::vector<Rect> stamps = LineStamps(w, h);
-
-  std::vector<std::uint32_t> bits(static_cast<std::size_t>(w) * h, 0xFFFFFFFFu);
-  pixman_image_t* canvas = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, bits.data(), w * 4);
-  const auto px = BrushPixels();
-  std::vector<std::uint8_t> alpha(px.size());
-  for (std::size_t k = 0; k < px.size(); ++k) alpha[k] = px[k].a;
-  pixman_image_t* mask =
-      pixman_image_create_bits(PIXMAN_a8, kBrush, kBrush, reinterpret_cast<std::uint32_t*>(alpha.data()), kBrush);
-  pixman_image_set_filter(mask, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  const pixman_color_t colour{static_cast<std::uint16_t>(230 * 257), static_cast<std::uint16_t>(51 * 257),
-                              static_cast<std::uint16_t>(102 * 257), 0xFFFF};
-  pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
-  double pixels = 0;
-  std::int64_t count = 0;
+  SetUpWorld(w, h);
+  auto* p = MakePainter<SkeletonPainter::BucketPainter>(w, h);
+  p->set_DrawParticle(true);
+  auto tile = Checker(64);
+  PixmanCanvas canvas(w, h), mask(w, h);
+  auto tinted = TintedPremultiplied(std::vector<Color32>(tile->pixelData().begin(), tile->pixelData().end()), kPen);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, 64, 64, tinted.data(), 64 * 4);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
+  const pixman_color_t red{0xFFFF, 0, 0, 0xFFFF};
+  const pixman_rectangle16_t whole{0, 0, static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h)};
+  double ours = 0, theirs = 0;
+  std::int64_t rounds = 0;
   for (auto _ : state) {
-    for (const Rect& r : stamps) {
-      const int x0 = std::max(0, static_cast<int>(std::floor(r.xMin()))), y0 = std::max(0, static_cast<int>(std::floor(r.yMin())));
-      const int x1 = std::min(w, static_cast<int>(std::ceil(r.xMax()))), y1 = std::min(h, static_cast<int>(std::ceil(r.yMax())));
-      if (x1 <= x0 || y1 <= y0) continue;
-      // Mask coordinate of destination pixel centre X: (X + 0.5 - r.x) * scale.
-      const double sx = kBrush / r.width, sy = kBrush / r.height;
-      pixman_transform_t t;
-      pixman_transform_init_identity(&t);
-      t.matrix[0][0] = pixman_double_to_fixed(sx);
-      t.matrix[1][1] = pixman_double_to_fixed(sy);
-      t.matrix[0][2] = pixman_double_to_fixed((x0 - r.x) * sx);
-      t.matrix[1][2] = pixman_double_to_fixed((y0 - r.y) * sy);
-      pixman_image_set_transform(mask, &t);
-      pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, canvas, 0, 0, 0, 0, x0, y0, x1 - x0, y1 - y0);
-      pixels += static_cast<double>(x1 - x0) * (y1 - y0);
-      ++count;
-    }
+    double t0 = ThreadSeconds();
+    p->ClickDraw({0.f, 0.f, 10.f}, nullptr);
+    double t1 = ThreadSeconds();
+    ours += t1 - t0;
+    t0 = ThreadSeconds();
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, canvas.image, 0, 0, 0, 0, 0, 0, w, h);
+    pixman_image_fill_rectangles(PIXMAN_OP_SRC, mask.image, &red, 1, &whole);
+    t1 = ThreadSeconds();
+    theirs += t1 - t0;
+    ++rounds;
   }
-  benchmark::DoNotOptimize(bits.data());
-  pixman_image_unref(solid);
-  pixman_image_unref(mask);
-  pixman_image_unref(canvas);
-  StampCounters(state, count, pixels, w, h, "pixman, line stamps");
+  pixman_image_unref(src);
+  state.counters["ms_per_fill"] = ours * 1e3 / static_cast<double>(std::max<std::int64_t>(rounds, 1));
+  state.counters["pixman_ms_per_fill"] = theirs * 1e3 / static_cast<double>(std::max<std::int64_t>(rounds, 1));
+  state.counters["vs_pixman"] = theirs / std::max(ours, 1e-12);
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " bucket, tiled source");
+  engine::World::Reset();
 }
 
 // Undo snapshots at 1024 x 1024: 100 strokes of the line brush, each followed
@@ -395,12 +470,12 @@ BENCHMARK(BM_SnapshotMemcpy)->Unit(benchmark::kMillisecond);
 
 #define PAINTER_BENCH(P) BENCHMARK_TEMPLATE(BM_Painter, P)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 PAINTER_BENCH(SkeletonPainter::LinePainter);
-BENCHMARK(BM_PixmanLineStamps)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LineStampsOneTarget)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineStampsVsPixman)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 PAINTER_BENCH(SkeletonPainter::GlowLinePainter);
 PAINTER_BENCH(SkeletonPainter::ImageLinePainter);
 PAINTER_BENCH(SkeletonPainter::GlitterLinePainter);
 PAINTER_BENCH(SkeletonPainter::ScribblePainter);
 PAINTER_BENCH(SkeletonPainter::BucketPainter);
+BENCHMARK(BM_BucketVsPixman)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
