@@ -56,6 +56,7 @@ void SetLayout(GameObject* go, bool horizontal) {
   std::vector<LayoutController*> controllers;
   for (auto& c : go->components())
     if (auto* lc = dynamic_cast<LayoutController*>(c.get()); lc && c->IsAlive() && c->enabled()) controllers.push_back(lc);
+  std::stable_partition(controllers.begin(), controllers.end(), [](LayoutController* lc) { return lc->controlsSelf(); });
   for (LayoutController* lc : controllers) {
     if (horizontal) lc->SetLayoutHorizontal();
     else lc->SetLayoutVertical();

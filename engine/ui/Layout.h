@@ -17,6 +17,8 @@ class LayoutController {
   virtual ~LayoutController() = default;
   virtual void SetLayoutHorizontal() = 0;
   virtual void SetLayoutVertical() = 0;
+  // Controllers that size their own object (fitters) run before the ones that place children.
+  virtual bool controlsSelf() const { return false; }
 };
 
 // A component that tells layout its preferred sizes.

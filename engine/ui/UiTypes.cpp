@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputModule.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -41,6 +42,11 @@ void RegisterUiTypes() {
   ComponentFactory::Register<ToggleGroup>("ToggleGroup");
   ComponentFactory::Register<Slider>("Slider");
   ComponentFactory::Register<ScrollRect>("ScrollRect");
+  ComponentFactory::Register<LayoutElement>("LayoutElement");
+  ComponentFactory::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
+  ComponentFactory::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
+  ComponentFactory::Register<GridLayoutGroup>("GridLayoutGroup");
+  ComponentFactory::Register<ContentSizeFitter>("ContentSizeFitter");
   Physics2D::RegisterTypes();
 }
 
