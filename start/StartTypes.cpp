@@ -8,6 +8,7 @@
 #include "content/lua/ContentBindings.h"
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
+#include "core/lua/CoreBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
@@ -30,8 +31,9 @@ namespace {
 void RegisterStartBindings() {
   if (lua::detail::Registry::Get().FindClass(typeid(GameManager))) return;
   lua::Bind<GameLaunch>("GameLaunch").Base<engine::Component>();
-  lua::Bind<GameManager>("GameManager")
-      .Base<engine::Component>()
+  auto games = lua::Bind<GameManager>("GameManager");
+  BindManagerHooks(games);
+  games.Base<engine::Component>()
       .StaticProperty("Instance", [] { return GameManager::Instance(); })
       .StaticProperty("SummaryInfo", [] { return GameManager::SummaryInfo(); })
       .Property(

@@ -24,6 +24,7 @@
 #include "content/WebRequestDownloadTest.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/core/MainThread.h"
+#include "core/lua/CoreBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Texture2D.h"
 
@@ -170,6 +171,7 @@ void BindPackManager(lua::Binder<M, false>& b) {
       .Method("HasAsset", &M::HasAsset)
       .Method("IsExist", &M::IsExist)
       .StaticMethod("ShouldFallbackFromMain", &M::ShouldFallbackFromMain);
+  BindManagerHooks(b);
 }
 
 void BindPackManagers() {
@@ -364,8 +366,9 @@ void BindPackUpdate() {
 
   using M = GameDownloaderManager;
   using Group = std::vector<std::string>;
-  lua::Bind<M>("GameDownloaderManager")
-      .Base<engine::Component>()
+  auto manager = lua::Bind<M>("GameDownloaderManager");
+  BindManagerHooks(manager);
+  manager.Base<engine::Component>()
       .StaticProperty("Instance", [] { return M::Instance(); })
       .Method("StartDownload", [](M& m, const Group& group, const std::string& game) { m.StartDownload(group, game); })
       .Method("StartDownload", [](M& m, const std::string& url, const std::string& game) { m.StartDownload(url, game); })
@@ -416,8 +419,9 @@ void BindDownloadSide() {
   using E = ExtendResManager;
   // (bytes of the block, KB/s, fraction done), delivered on the main thread.
   using Progress = std::function<void(std::int64_t, float, float)>;
-  lua::Bind<E>("ExtendResManager")
-      .Base<engine::Component>()
+  auto extend = lua::Bind<E>("ExtendResManager");
+  BindManagerHooks(extend);
+  extend.Base<engine::Component>()
       .StaticProperty("Instance", [] { return E::Instance(); })
       .Field("ExtendResInfoDic", &E::ExtendResInfoDic)
       .Method("DownloadOne",

@@ -192,6 +192,7 @@ void BindTexture2DIO() {
                                              std::shared_ptr<RenderTexture> rt) { IO::RenderingTexture2D(t.get(), rt.get()); })
       .StaticMethod("ZoomTexture2D",
                     [](std::shared_ptr<Texture2D> src, float scale) { return IO::ZoomTexture2D(src.get(), scale); })
+      .StaticMethod("FixTransparency", [](std::shared_ptr<Texture2D> t) { return IO::FixTransparency(t.get()); })
       .StaticMethod("ClipRenderTextureToTexture2D",
                     [](std::shared_ptr<RenderTexture> rt, engine::Rect rect, std::optional<bool> isTransparent) {
                       return IO::ClipRenderTextureToTexture2D(rt.get(), rect, isTransparent.value_or(false));

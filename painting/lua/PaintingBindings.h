@@ -5,7 +5,7 @@
 //   SkeletonPainter.TexturePainter and the seventeen painter classes
 //       (the painter parameters and actions; Lua sees the concrete class)
 //   SkeletonPainter.SkelvaParticleSetting, SkeletonPainter.CullMode
-//   Texture2DIO (every operation but FixTransparency)
+//   Texture2DIO
 //   KPDrawingboard
 // and the render classes they take: engine.Texture, engine.Texture2D,
 // engine.RenderTexture, engine.Material, engine.Shader with their enums.

@@ -9,6 +9,7 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
+#include "core/lua/CoreBindings.h"
 #include "engine/lua/Lua.h"
 #include "shell/lua/Injection.h"
 #include "shell/lua/LuaBehaviour.h"
@@ -52,6 +53,7 @@ void BindEnvironment(lua::Binder<M, false>& b) {
               })
       .Method("Restart", [](M& m) { m.Restart(); })
       .Method("ReloadScript", [](M& m, const std::string& scriptName) { m.ReloadScript(scriptName); });
+  BindManagerHooks(b);
 }
 
 void BindEnvironments() {

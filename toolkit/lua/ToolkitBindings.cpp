@@ -91,6 +91,8 @@ void BindScheduleManager() {
                     })
       .StaticMethod("UnSchedule", [](ScheduleAction action) { S::UnSchedule(action); })
       .StaticMethod("UnScheduleAll", [] { S::UnScheduleAll(); })
+      // The marks by action: schedules[fn] is true while fn's repetition is alive.
+      .Field("schedules", &S::schedules)
       .Method("_Schedule", [](S& s, ScheduleAction action, float delayTime, std::optional<bool> loop,
                               std::optional<float> loopTime) {
         s._Schedule(action, delayTime, loop.value_or(false), loopTime.value_or(0.f));

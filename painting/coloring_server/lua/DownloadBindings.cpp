@@ -10,6 +10,7 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
+#include "core/lua/CoreBindings.h"
 #include "engine/lua/Lua.h"
 #include "painting/coloring_server/DownLoadResources.h"
 #include "painting/coloring_server/DownloadManager.h"
@@ -40,8 +41,9 @@ void BindRecords() {
 
 void BindManager() {
   using M = DownloadManager;
-  lua::Bind<M>("DownloadModule.DownloadManager")
-      .Base<engine::Component>()
+  auto manager = lua::Bind<M>("DownloadModule.DownloadManager");
+  BindManagerHooks(manager);
+  manager.Base<engine::Component>()
       .StaticProperty("Instance", [] { return M::Instance(); })
       .StaticProperty("_versionPath", [] { return M::_versionPath; })
       .StaticProperty("_resConfig", [] { return M::_resConfig; })

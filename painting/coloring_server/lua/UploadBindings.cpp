@@ -9,6 +9,7 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
+#include "core/lua/CoreBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Texture2D.h"
 #include "painting/coloring_server/JsonSplit.h"
@@ -25,6 +26,9 @@ namespace {
 
 void BindUploader() {
   using U = UploadDataHelper;
+  lua::Record<U::SJson>("Game.ColoringDraw.Data.UploadDataHelper.SJson")
+      .Field("url", &U::SJson::url)
+      .Field("jsonStr", &U::SJson::jsonStr);
   lua::Enum<UploadType>("Game.ColoringDraw.Data.UploadType")
       .Value("Image", UploadType::Image)
       .Value("DrawMessage", UploadType::DrawMessage)
@@ -58,7 +62,12 @@ void BindUploader() {
                     [](const std::string& url, const std::map<std::string, std::string>& values) {
                       return U::CreateGetData(url, {values.begin(), values.end()});
                     })
-      .StaticProperty("ResentIntervals", [] { return U::ResentIntervals; }, [](float v) { U::ResentIntervals = v; });
+      .StaticProperty("ResentIntervals", [] { return U::ResentIntervals; }, [](float v) { U::ResentIntervals = v; })
+      // The resend queue: messages wait here, front first, for DOResent.
+      .Field("qJson", &U::qJson)
+      .Method("AddJsonToQueue", &U::AddJsonToQueue)
+      .Method("DOResent", [](U& u) { return lua::RoutineValue(u.DOResent()); })
+      .Method("Get", [](U& u, std::string address) { return lua::RoutineValue(u.Get(std::move(address))); });
   lua::Bind<JsonSplit>("Game.ColoringDraw.Data.JsonSplit")
       // -> ok, errorIndex
       .StaticMethod("IsJson", [](const std::string& text, lua::Out<int>& errorIndex) {
@@ -68,8 +77,9 @@ void BindUploader() {
 
 void BindSavedList() {
   using S = SaveDataManager;
-  lua::Bind<S>("SaveDataManager")
-      .Base<engine::Component>()
+  auto saved = lua::Bind<S>("SaveDataManager");
+  BindManagerHooks(saved);
+  saved.Base<engine::Component>()
       .StaticProperty("Instance", [] { return S::Instance(); })
       .Method("GetDataResourcePath", &S::GetDataResourcePath)
       .Method("SaveListData", &S::SaveListData)
