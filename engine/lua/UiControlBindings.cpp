@@ -1,6 +1,7 @@
 #include "engine/lua/Lua.h"
 #include "engine/lua/UiBindings.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 
@@ -39,6 +40,17 @@ void RegisterUiControlBindings() {
       .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::set_wholeNumbers)
       .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify)
       .Event("onValueChanged", &Slider::onValueChanged);
+  Bind<InputField>("engine.UI.InputField")
+      .Base<Selectable>()
+      .Property("text", &InputField::text, &InputField::set_text)
+      .Method("SetTextWithoutNotify", &InputField::SetTextWithoutNotify)
+      .Property("isFocused", &InputField::isFocused)
+      .Field("characterLimit", &InputField::characterLimit)
+      .Field("readOnly", &InputField::readOnly)
+      .Method("ActivateInputField", &InputField::ActivateInputField)
+      .Method("DeactivateInputField", &InputField::DeactivateInputField)
+      .Event("onValueChanged", &InputField::onValueChanged)
+      .Event("onEndEdit", &InputField::onEndEdit);
   Enum<MovementType>("engine.UI.ScrollRect.MovementType")
       .Value("Unrestricted", MovementType::Unrestricted)
       .Value("Elastic", MovementType::Elastic)

@@ -7,6 +7,7 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/InputModule.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
@@ -47,6 +48,7 @@ void RegisterUiTypes() {
   ComponentFactory::Register<VerticalLayoutGroup>("VerticalLayoutGroup");
   ComponentFactory::Register<GridLayoutGroup>("GridLayoutGroup");
   ComponentFactory::Register<ContentSizeFitter>("ContentSizeFitter");
+  ComponentFactory::Register<InputField>("InputField");
   Physics2D::RegisterTypes();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/InputModule.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -185,6 +186,33 @@ TEST_F(UiControlsTest, ScrollViewsDragSpringBackGlideAndReportPosition) {
   EXPECT_NEAR(scroll->horizontalNormalizedPosition(), 1.f, 1e-4);
   scroll->set_horizontalNormalizedPosition(0.5f);
   EXPECT_NEAR(content->anchoredPosition().x, -150.f, 1e-2);
+}
+
+TEST_F(UiControlsTest, InputFieldsTakeKeysWhileSelected) {
+  GameObject* go = Box(canvasGo, "Field", {10, 10, 100, 30});
+  auto* field = go->AddComponent<InputField>();
+  field->characterLimit = 3;
+  std::vector<std::string> ended;
+  field->onEndEdit.Add([&](std::string t) { ended.push_back(t); });
+  Input::QueueKey(KeyCode::A, true);  // not focused yet: ignored
+  Step();
+  Input::QueueKey(KeyCode::A, false);
+  Tap({20, 20});
+  EXPECT_TRUE(field->isFocused());
+  EXPECT_EQ(EventSystem::current()->currentSelectedGameObject(), go);
+  for (KeyCode k : {KeyCode::H, KeyCode::I, KeyCode::Alpha4, KeyCode::Alpha2}) {
+    Input::QueueKey(k, true);
+    Step();
+    Input::QueueKey(k, false);
+  }
+  EXPECT_EQ(field->text(), "hi4");  // the limit drops the fourth
+  Input::QueueKey(KeyCode::Backspace, true);
+  Step();
+  Input::QueueKey(KeyCode::Backspace, false);
+  Input::QueueKey(KeyCode::Return, true);
+  Step();
+  EXPECT_EQ(ended, (std::vector<std::string>{"hi"}));
+  EXPECT_FALSE(field->isFocused());
 }
 
 }  // namespace ui_controls_test
