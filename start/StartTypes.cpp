@@ -17,6 +17,7 @@
 #include "painting/coloring_server/lua/DownloadBindings.h"
 #include "painting/coloring_server/lua/UploadBindings.h"
 #include "toolkit/lua/ToolkitBindings.h"
+#include "toolkit/net/NetBindings.h"
 #include "painting/PaintTypes.h"
 #include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
@@ -61,6 +62,7 @@ void RegisterStartTypes() {
   RegisterColoringDownloadTypes();
   RegisterColoringUploadTypes();
   RegisterToolkitTypes();
+  RegisterToolkitNetTypes();
   static bool done = false;
   if (done) return;
   done = true;
@@ -74,4 +76,5 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterColoringDownloadBindings);
   AddLuaBindingRegistrar(&RegisterColoringUploadBindings);
   AddLuaBindingRegistrar(&RegisterToolkitBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitNetBindings);
 }

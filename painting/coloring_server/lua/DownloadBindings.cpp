@@ -14,6 +14,7 @@
 #include "engine/lua/Lua.h"
 #include "painting/coloring_server/DownLoadResources.h"
 #include "painting/coloring_server/DownloadManager.h"
+#include "painting/coloring_server/lua/DownloadQueueBindings.h"
 
 namespace lua = engine::lua;
 using DownloadModule::DownloadManager;
@@ -106,4 +107,5 @@ void RegisterColoringDownloadBindings() {
   BindRecords();
   BindManager();
   BindResources();
+  RegisterDownloadQueueBindings();
 }

@@ -1,0 +1,3 @@
+#pragma once
+// Lua bindings of the synchronous downloader (DownLoadQueue, HttpHelper).
+void RegisterDownloadQueueBindings();

@@ -1,0 +1,5 @@
+#pragma once
+// Lua bindings and component types of the game networking services
+// (HttpManager and its packages, Connector).
+void RegisterToolkitNetBindings();
+void RegisterToolkitNetTypes();
