@@ -32,6 +32,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiTypes.h"
 
 namespace scene_renderer_test {
@@ -146,6 +147,17 @@ TEST_F(SceneRendererTest, AKnownSceneMatchesItsGoldenPicture) {
   canvasGo->AddComponent<ui::Canvas>();
   auto* bar = Box(canvasGo, "Bar", Rect(0, 104, 160, 16), Color(0.f, 0.f, 0.f, 0.5f));
   Box(bar->gameObject(), "Button", Rect(120, 2, 36, 12), Color(1.f, 0.85f, 0.2f, 1.f));
+  auto* titleGo = GameObject::Create("Title", bar->gameObject());
+  auto* title = titleGo->AddComponent<ui::Text>();
+  auto* titleRect = ui::RectOf(titleGo);
+  titleRect->set_anchorMin({0, 0});
+  titleRect->set_anchorMax({0, 0});
+  titleRect->set_pivot({0, 0});
+  titleRect->set_sizeDelta({110, 20});
+  titleRect->set_anchoredPosition({4, -2});
+  title->set_text("Scene 场景");
+  title->set_fontSize(12);
+  title->set_alignment(TextAnchor::MiddleLeft);
 
   Step();
   engine::testing::ExpectGolden("tests/engine/golden", "scene_known", *SceneRenderer::screen());
