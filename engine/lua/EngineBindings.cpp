@@ -32,6 +32,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/LayerBindings.h"
 #include "engine/lua/Registry.h"
 #include "engine/math/Math.h"
 #include "engine/net/WebRequest.h"
@@ -1183,6 +1184,8 @@ void RegisterEngineBindings() {
   BindScenesAndAssets();
   BindCameraPhysicsAudio();
   RegisterUiBindings();
+  RegisterSceneRenderBindings();
+  RegisterTweenBindings();
 }
 
 }  // namespace engine::lua
