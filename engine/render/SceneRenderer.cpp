@@ -17,6 +17,7 @@
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Shader.h"
+#include "engine/render/SortingLayer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Triangles.h"
@@ -306,7 +307,7 @@ void SceneRenderer::RenderCamera(Camera& camera, RenderTexture& target) {
   for (Renderer* r : FindObjectsOfType<Renderer>()) {
     if (!r->enabled() || !Sees(camera, r->gameObject())) continue;
     Item d;
-    d.layer = ui::Canvas::SortingLayerIndex(r->sortingLayerName);
+    d.layer = SortingLayer::GetLayerValueFromName(r->sortingLayerName);
     d.order = r->sortingOrder;
     d.distance = depthOf(r->transform()->position());
     if (std::isnan(d.distance)) {

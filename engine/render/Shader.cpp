@@ -98,8 +98,18 @@ std::map<std::string, ShaderDesc> BuiltIns() {
   std::map<std::string, ShaderDesc> m;
   ShaderDesc sprite;
   sprite.span = [](const ShaderSpan& span) {
+    // The tint is read once per material change (address and revision), not per span;
+    // a white tint leaves every byte as it is, so it is skipped.
+    thread_local const Material* lastMaterial = nullptr;
+    thread_local std::uint64_t lastRevision = 0;
+    thread_local Color32 tint;
+    if (&span.material != lastMaterial || span.material.revision() != lastRevision) {
+      lastMaterial = &span.material;
+      lastRevision = span.material.revision();
+      tint = Color32(ColorProperty(span.material, "_Color", Color::white));
+    }
     span.SampleMain(span.out);
-    Tint(span.out, span.count, ColorProperty(span.material, "_Color", Color::white));
+    if (tint != Color32(255, 255, 255, 255)) Tint(span.out, span.count, tint);
   };
   m["Sprites/Default"] = sprite;
   ShaderDesc unlit;
