@@ -6,8 +6,8 @@
 //   seq:Append(panel:DOAnchorPosY(0, 0.5)):AppendInterval(1):AppendCallback(function() ... end)
 //   coroutine.yield(seq:WaitForCompletion())      -- a wait object, as host.engine.WaitUntil gives
 //   host.engine.DOTween.Kill(obj.transform)        -- or Kill("press")
-//   host.engine.DOTween.DOFade(material, 0, 0.3)   -- materials and UI classes: DOFade, DOColor, DOFloat,
-//                                                   -- DOAnchorPos(X/Y), DOSizeDelta as DOTween statics
+//   image:DOFade(0, 0.5); rect:DOAnchorPosY(0, 0.2); group:DOFade(1, 0.3)
+//   host.engine.DOTween.DOFade(material, 0, 0.3)   -- materials: DOFade, DOColor, DOFloat as statics
 #include "engine/lua/LayerBindings.h"
 
 #include <string>
@@ -159,18 +159,25 @@ void BindObjectTweens() {
       })
       .Method("DOKill", [](Transform& t, std::optional<bool> complete) { return DOKill(&t, complete.value_or(false)); });
   Bind<Camera>("engine.Camera").Method("DOOrthoSize", [](Camera& c, float to, float d) { return DOOrthoSize(&c, to, d); });
-  // Classes other layers bind are reached through statics, so their own bindings stay whole.
+  // The UI classes are bound before this (under their own names); materials are
+  // bound later by painting, so theirs are reached through statics.
+  Bind<ui::Graphic>("engine.UI.Graphic")
+      .Method("DOColor", [](ui::Graphic& g, const Color& to, float d) { return DOColor(&g, to, d); })
+      .Method("DOFade", [](ui::Graphic& g, float to, float d) { return DOFade(&g, to, d); })
+      .Method("DOKill", [](ui::Graphic& g, std::optional<bool> complete) { return DOKill(&g, complete.value_or(false)); });
+  Bind<ui::CanvasGroup>("engine.CanvasGroup")
+      .Method("DOFade", [](ui::CanvasGroup& g, float to, float d) { return DOFade(&g, to, d); })
+      .Method("DOKill",
+              [](ui::CanvasGroup& g, std::optional<bool> complete) { return DOKill(&g, complete.value_or(false)); });
+  Bind<ui::RectTransform>("engine.RectTransform")
+      .Method("DOAnchorPos", [](ui::RectTransform& t, const Vector2& to, float d) { return DOAnchorPos(&t, to, d); })
+      .Method("DOAnchorPosX", [](ui::RectTransform& t, float to, float d) { return DOAnchorPosX(&t, to, d); })
+      .Method("DOAnchorPosY", [](ui::RectTransform& t, float to, float d) { return DOAnchorPosY(&t, to, d); })
+      .Method("DOSizeDelta", [](ui::RectTransform& t, const Vector2& to, float d) { return DOSizeDelta(&t, to, d); });
   Bind<DOTween>("engine.DOTween")
       .StaticMethod("DOColor", [](Material* m, const Color& to, float d) { return DOColor(m, to, d); })
-      .StaticMethod("DOColor", [](ui::Graphic* g, const Color& to, float d) { return DOColor(g, to, d); })
       .StaticMethod("DOFade", [](Material* m, float to, float d) { return DOFade(m, to, d); })
-      .StaticMethod("DOFade", [](ui::Graphic* g, float to, float d) { return DOFade(g, to, d); })
-      .StaticMethod("DOFade", [](ui::CanvasGroup* g, float to, float d) { return DOFade(g, to, d); })
-      .StaticMethod("DOFloat", [](Material* m, float to, const std::string& p, float d) { return DOFloat(m, to, p, d); })
-      .StaticMethod("DOAnchorPos", [](ui::RectTransform* t, const Vector2& to, float d) { return DOAnchorPos(t, to, d); })
-      .StaticMethod("DOAnchorPosX", [](ui::RectTransform* t, float to, float d) { return DOAnchorPosX(t, to, d); })
-      .StaticMethod("DOAnchorPosY", [](ui::RectTransform* t, float to, float d) { return DOAnchorPosY(t, to, d); })
-      .StaticMethod("DOSizeDelta", [](ui::RectTransform* t, const Vector2& to, float d) { return DOSizeDelta(t, to, d); });
+      .StaticMethod("DOFloat", [](Material* m, float to, const std::string& p, float d) { return DOFloat(m, to, p, d); });
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/testing/WorldTest.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTypes.h"
 
 namespace lua_tween_render_test {
 
@@ -27,6 +31,7 @@ class LuaTweenRender : public engine::testing::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     RegisterRenderTypes();
+    ui::RegisterUiTypes();
     lua::RegisterEngineBindings();
     state = std::make_unique<lua::State>();
   }
@@ -65,6 +70,23 @@ TEST_F(LuaTweenRender, ScriptsTweenTransformsRunSequencesAndKillByIdOrTarget) {
   Run("host.engine.DOTween.Kill(box.transform)");
   EXPECT_EQ(DOTween::TotalActiveTweens(), 0);
   EXPECT_FALSE(state->Eval<bool>("return spin:IsActive()", "test").value());
+}
+
+TEST_F(LuaTweenRender, ScriptsFadeGraphicsAndMoveRectangles) {
+  auto* canvas = GameObject::Create("Canvas");
+  canvas->AddComponent<ui::Canvas>();
+  auto* item = GameObject::Create("Item", canvas);
+  item->AddComponent<ui::Graphic>();
+  Run(R"(
+    local E = host.engine
+    local item = E.GameObject.Find("Item")
+    local g = item:GetComponent("Graphic")
+    g:DOFade(0, 0.5):SetEase(E.Ease.Linear)
+    item.transform:DOAnchorPosY(-100, 0.5):SetEase(E.Ease.Linear)
+  )");
+  Step(1, 0.25f);
+  EXPECT_NEAR(item->GetComponent<ui::Graphic>()->color().a, 0.5f, 1e-5f);
+  EXPECT_NEAR(ui::RectOf(item)->anchoredPosition().y, -50.f, 1e-4f);
 }
 
 TEST_F(LuaTweenRender, ScriptsSetCameraDrawingAndReadTheScreen) {
