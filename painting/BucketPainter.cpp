@@ -1,6 +1,7 @@
 #include "painting/BucketPainter.h"
 
 #include "engine/core/Transform.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "painting/GlitterLinePainter.h"
 #include "painting/PainterShaders.h"
@@ -9,6 +10,23 @@ namespace SkeletonPainter {
 
 using engine::Rect;
 using engine::Texture;
+
+namespace {
+
+// Whether an opaque source drawn with mat replaces what is under it exactly
+// (the blend's destination factors are zero for it and nothing is cut off),
+// with the colour as it is (alpha factor 1).
+bool ReplacesUnderOpaque(const engine::Material& mat, const engine::Shader& shader) {
+  using F = engine::BlendFactor;
+  const engine::BlendState s = shader.BlendFor(mat);
+  const bool colour = (s.srcColor == F::SrcAlpha && s.dstColor == F::OneMinusSrcAlpha) ||
+                      (s.srcColor == F::One && s.dstColor == F::Zero);
+  const bool alpha = ((s.srcAlpha == F::SrcAlpha || s.srcAlpha == F::One) && s.dstAlpha == F::OneMinusSrcAlpha) ||
+                     (s.srcAlpha == F::One && s.dstAlpha == F::Zero);
+  return colour && alpha && s.cutoff <= 255 && engine::FloatProperty(mat, "_Alpha", 1.f) == 1.f;
+}
+
+}  // namespace
 
 void BucketPainter::set_SourceTex(std::shared_ptr<Texture> value) {
   m_sourceTex = std::move(value);
@@ -103,7 +121,14 @@ void BucketPainter::BucketGlitter() {
   Target(m_rt);
   Stamp(rect, m_penCanvasTex.get(), m_penMat.get());
   Target(m_PMRt);
-  if (m_maskPen) MaskStamps({rect}, m_penCanvasTex.get(), m_maskPen.get(), m_drawParticle);
+  // The plain white fill texture in an opaque mask colour over the whole
+  // mask, under a blend that replaces: the mask becomes that colour.
+  const auto mask = engine::ShaderRegistry::Find(kMaskStampShader);
+  if (m_maskPen && mask && IsOwnMaskStampShader(*mask) && m_penCanvasTex == engine::Texture2D::whiteTexture() &&
+      ReplacesUnderOpaque(*m_maskPen, *mask))
+    FillSurface(m_drawParticle ? MaskC : DMaskC);
+  else if (m_maskPen)
+    MaskStamps({rect}, m_penCanvasTex.get(), m_maskPen.get(), m_drawParticle);
   EndCanvas();
 }
 

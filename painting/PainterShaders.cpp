@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/render/Material.h"
@@ -99,6 +100,17 @@ const Decoded& Decode(const Material& m) {
   return d;
 }
 
+// Every pixel := c, by doubling copies (memcpy moves a vector at a time).
+void FillSpan(Color32* out, int count, Color32 c) {
+  if (count <= 0) return;
+  out[0] = c;
+  for (int filled = 1; filled < count;) {
+    const int n = std::min(filled, count - filled);
+    std::memcpy(out + filled, out, static_cast<std::size_t>(n) * sizeof(Color32));
+    filled += n;
+  }
+}
+
 // engine::Tint's arithmetic, (c * t + 127) / 255 per channel, four pixels at
 // a time. For x = c * t <= 255 * 255, (x + 127) / 255 == ((x + 128) * 257) >> 16.
 void FastTint(Color32* pixels, int count, Color32 tint) {
@@ -126,7 +138,7 @@ bool IsWhite(const Texture* t) {
 
 void SampleMainFast(const ShaderSpan& span) {
   if (IsWhite(span.mainTexture))
-    std::fill(span.out, span.out + span.count, Color32{255, 255, 255, 255});
+    FillSpan(span.out, span.count, Color32{255, 255, 255, 255});
   else
     span.SampleMain(span.out);
 }
@@ -193,7 +205,7 @@ Color32* ScratchFor(int count) {
 void PenSpan(const ShaderSpan& span) {
   const Decoded& d = Decode(span.material);
   if (IsWhite(span.mainTexture)) {
-    std::fill(span.out, span.out + span.count, d.tint);
+    FillSpan(span.out, span.count, d.tint);
     return;
   }
   span.SampleMain(span.out);
@@ -216,7 +228,7 @@ void TimesCanvasTexture(const ShaderSpan& span, const Texture& tex, double s0, d
 void MaskSpan(const ShaderSpan& span) {
   const Decoded& d = Decode(span.material);
   if (IsWhite(span.mainTexture)) {
-    std::fill(span.out, span.out + span.count, d.tint);
+    FillSpan(span.out, span.count, d.tint);
     return;
   }
   span.SampleMain(span.out);
@@ -282,6 +294,11 @@ engine::ShaderDesc Desc(engine::ShaderFunction span) {
 }
 
 }  // namespace
+
+bool IsOwnMaskStampShader(const engine::Shader& shader) {
+  auto* f = shader.desc().span.target<void (*)(const ShaderSpan&)>();
+  return f && *f == &MaskSpan;
+}
 
 void RegisterPainterShaders() {
   // Only missing ones: content may have replaced one of them.

@@ -44,4 +44,8 @@ inline constexpr const char* kMaskStampShader = "Painter/Mask Stamp Shader";
 // Registers the six shaders (once; again after one was unregistered).
 void RegisterPainterShaders();
 
+// Whether the shader is this file's mask stamp shader (not one that content
+// registered under its name).
+bool IsOwnMaskStampShader(const engine::Shader& shader);
+
 }  // namespace SkeletonPainter
