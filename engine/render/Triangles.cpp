@@ -77,6 +77,37 @@ void MultiplySpan(Color32* px, int n, const Plane* col, double xc, double yc, co
   }
 }
 
+// Two triangles (a, b, c) and (c, d, a) making an upright rectangle with
+// upright texture coordinates and one colour: drawn row by row as a
+// rectangle, covering exactly the pixels the two triangles would.
+bool UprightQuad(std::span<const TriangleVertex> v, const int* id, std::size_t nv, double H, double& x0, double& y0,
+                 double& x1, double& y1, const TriangleVertex*& lowLeft, const TriangleVertex*& upRight) {
+  const int a = id[0], b = id[1], c = id[2];
+  if (id[3] != c || id[5] != a) return false;
+  const int d = id[4];
+  for (int k : {a, b, c, d})
+    if (k < 0 || static_cast<std::size_t>(k) >= nv) return false;
+  const TriangleVertex &A = v[static_cast<std::size_t>(a)], &B = v[static_cast<std::size_t>(b)],
+                       &C = v[static_cast<std::size_t>(c)], &D = v[static_cast<std::size_t>(d)];
+  if (!(A.position.x == B.position.x && C.position.x == D.position.x && A.position.y == D.position.y &&
+        B.position.y == C.position.y))
+    return false;
+  if (!(A.uv.x == B.uv.x && C.uv.x == D.uv.x && A.uv.y == D.uv.y && B.uv.y == C.uv.y)) return false;
+  auto same = [](Color32 p, Color32 q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; };
+  if (!same(A.color, B.color) || !same(A.color, C.color) || !same(A.color, D.color)) return false;
+  x0 = Snap(A.position.x);
+  x1 = Snap(C.position.x);
+  y0 = Snap(A.position.y);
+  y1 = Snap(C.position.y);
+  if (!(x0 < x1 && y0 < y1) || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) ||
+      std::fabs(x0) > 1e7 || std::fabs(x1) > 1e7 || std::fabs(y0) > 1e7 || std::fabs(y1) > 1e7)
+    return false;
+  (void)H;
+  lowLeft = &A;
+  upRight = &C;
+  return true;
+}
+
 }  // namespace
 
 void DrawTriangles(RenderTexture& target, std::span<const TriangleVertex> vertices, std::span<const int> indices,
@@ -105,6 +136,43 @@ void DrawTriangles(RenderTexture& target, std::span<const TriangleVertex> vertic
 
   const std::size_t nv = vertices.size();
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    if (t + 5 < indices.size()) {
+      double qx0, qy0, qx1, qy1;
+      const TriangleVertex *lowLeft = nullptr, *upRight = nullptr;
+      if (UprightQuad(vertices, &indices[t], nv, H, qx0, qy0, qx1, qy1, lowLeft, upRight)) {
+        // Columns whose centres lie in [x0, x1); rows (bottom-up) in [y0, y1).
+        int col0 = std::max(clipX0, Clamp(std::ceil(qx0 - 0.5), 0, W));
+        int col1 = std::min(clipX1, Clamp(std::ceil(qx1 - 0.5), 0, W));
+        int row0 = std::max(clipY0, Clamp(std::floor(H - qy1 - 0.5) + 1, 0, H));
+        int row1 = std::min(clipY1, Clamp(std::floor(H - qy0 - 0.5) + 1, 0, H));
+        if (col0 < col1 && row0 < row1) {
+          const double ds = (upRight->uv.x - lowLeft->uv.x) / (qx1 - qx0);
+          const double s0 = lowLeft->uv.x + (col0 + 0.5 - qx0) * ds;
+          const double dv = (upRight->uv.y - lowLeft->uv.y) / (qy1 - qy0);
+          const Color32 colour = lowLeft->color;
+          const bool white = colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255;
+          const int count = col1 - col0;
+          auto& buf = Buffer(count);
+          for (int row = row0; row < row1; ++row) {
+            const double yUp = H - (row + 0.5);
+            const double tt0 = 1.0 - (lowLeft->uv.y + (yUp - qy0) * dv);
+            Color32* dst = target.row(row) + col0;
+            ShaderSpan span{mat, texture, target, col0, row, count, SpanCoords{s0, ds, tt0}, dst, buf.data()};
+            shader->desc().span(span);
+            if (!white) Tint(buf.data(), count, colour);
+            if (cover) {
+              const std::uint8_t* c = cover->data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(W) + col0;
+              for (int i = 0; i < count; ++i)
+                buf[static_cast<std::size_t>(i)].a =
+                    static_cast<std::uint8_t>((buf[static_cast<std::size_t>(i)].a * c[i] + 127) / 255);
+            }
+            BlendSpan(blend, buf.data(), dst, count);
+          }
+        }
+        t += 3;
+        continue;
+      }
+    }
     int id[3] = {indices[t], indices[t + 1], indices[t + 2]};
     if (id[0] < 0 || id[1] < 0 || id[2] < 0 || static_cast<std::size_t>(id[0]) >= nv ||
         static_cast<std::size_t>(id[1]) >= nv || static_cast<std::size_t>(id[2]) >= nv)
