@@ -15,8 +15,8 @@
 // Web addresses go through the host's one transport (HttpTransport.h): only
 // http and https, certificates always verified, redirects up to 5 times
 // (fewer when asked) and never from https to http. Every request has a
-// time-out: besides the optional whole-request limit, one during which no
-// byte moves either way ends it (kDefaultStallTimeout unless set).
+// time-out: besides the optional whole-request limit, it ends once no byte
+// has moved either way for kDefaultStallTimeout seconds (set_stallTimeout).
 //
 // A file:// address is read from the disk, without the transport, only when
 // the request allows local files (set_allowLocalFiles): addresses that come
