@@ -83,6 +83,8 @@ void EnsureHooks() {
   static bool hooked = [] {
     World::hooks().reset.Add([] {
       F() = FrameState{};
+      // A new world gets a new skin: nothing (the default font above all) outlives it.
+      GUI::skin() = MakeSkin();
       GUI::color = GUI::backgroundColor = GUI::contentColor = Color::white;
       GUI::enabled = true;
       GUI::changed = false;
@@ -332,6 +334,7 @@ const GUIEvent& GUIEvent::current() { return F().event; }
 
 GUISkin& GUI::skin() {
   static GUISkin s = MakeSkin();
+  EnsureHooks();
   return s;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Screen.h"
+#include "engine/core/World.h"
 #include "engine/gui/GUI.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderTypes.h"
@@ -164,6 +165,18 @@ TEST_F(GuiTest, LayoutStacksControlsAndAFailingOnGuiIsLogged) {
   panel->draw = [] { GUILayout::EndVertical(); };
   Step();
   EXPECT_TRUE(logs.Contains("no matching group"));
+}
+
+}  // namespace gui_test
+
+namespace gui_test {
+
+TEST_F(GuiTest, ANewWorldStartsWithAFreshSkinHoldingNoFont) {
+  engine::GUI::skin().fontSize = 30;
+  engine::GUI::skin().label.CalcSize("loads the default font");
+  engine::World::Reset();
+  EXPECT_EQ(engine::GUI::skin().fontSize, 14);
+  EXPECT_EQ(engine::GUI::skin().font, nullptr);
 }
 
 }  // namespace gui_test
