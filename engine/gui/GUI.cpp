@@ -282,7 +282,7 @@ void RunFrame(RenderTexture& target) {
     f.scrolls.clear();
     f.owner = b->GetInstanceID();
     World::Guard(b, "OnGUI", [b] { b->OnGUI(); });
-    if (!f.groups.empty() || !f.scrolls.empty() || !f.clips.empty())
+    if ((!f.groups.empty() || !f.scrolls.empty() || !f.clips.empty()) && f.warnedOpen.insert(f.owner).second)
       Log::Warning("GUI: OnGUI of \"" + b->gameObject()->name() + "\" left a group, area or scroll view open");
   }
   if (e.mouseUp || !e.mouseHeld) f.hotControl = 0;

@@ -2,6 +2,7 @@
 // GUI internals shared by the controls and the layout: the frame's pointer,
 // clips, offsets, open layout groups and what carries over between frames.
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct FrameState {
   bool hadPointer = false;
   Vector2 lastPointer;
   bool warnedNoFont = false;
+  std::set<InstanceId> warnedOpen;  // behaviours told once about what they left open
   std::map<std::pair<InstanceId, int>, Vector2> scrollContent;  // last frame's content size
 };
 

@@ -159,9 +159,9 @@ TEST_F(GuiTest, LayoutStacksControlsAndAFailingOnGuiIsLogged) {
     GUILayout::BeginArea(Rect(0, 0, 10, 10));
     throw std::runtime_error("drawing failed");
   };
-  Step();
+  Step(3);
   EXPECT_TRUE(logs.Contains("drawing failed"));
-  EXPECT_TRUE(logs.Contains("left a group"));
+  EXPECT_EQ(logs.Count("left a group"), 1);  // told once, not every frame
   panel->draw = [] { GUILayout::EndVertical(); };
   Step();
   EXPECT_TRUE(logs.Contains("no matching group"));
