@@ -263,13 +263,22 @@ void GraphicRaycaster::Raycast(PointerEventData& data, std::vector<RaycastResult
 
 Camera* PhysicsRaycaster::eventCamera() const { return GetComponent<Camera>(); }
 
-void PhysicsRaycaster::Raycast(PointerEventData& data, std::vector<RaycastResult>& results) {
+bool PhysicsRaycaster::PointerRay(const PointerEventData& data, Ray& ray, float& maxDistance) const {
   Camera* cam = eventCamera();
-  if (!cam || !cam->isActiveAndEnabled()) return;
+  if (!cam || !cam->isActiveAndEnabled()) return false;
   Vector2 pos = data.position;
-  if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !cam->pixelRect().Contains(pos)) return;
-  Ray ray = cam->ScreenPointToRay(Vector3(pos.x, pos.y, 0.f));
-  float maxD = cam->farClipPlane - cam->nearClipPlane;
+  if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !cam->pixelRect().Contains(pos)) return false;
+  ray = cam->ScreenPointToRay(Vector3(pos.x, pos.y, 0.f));
+  maxDistance = cam->farClipPlane - cam->nearClipPlane;
+  return true;
+}
+
+void PhysicsRaycaster::Raycast(PointerEventData& data, std::vector<RaycastResult>& results) {
+  Ray ray;
+  float maxD = 0.f;
+  if (!PointerRay(data, ray, maxD)) return;
+  Camera* cam = eventCamera();
+  Vector2 pos = data.position;
   auto hits = Physics::RaycastAll(ray, maxD, eventMask & cam->cullingMask);
   std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   if (maxRayIntersections > 0 && static_cast<int>(hits.size()) > maxRayIntersections)
@@ -289,12 +298,11 @@ void PhysicsRaycaster::Raycast(PointerEventData& data, std::vector<RaycastResult
 }
 
 void Physics2DRaycaster::Raycast(PointerEventData& data, std::vector<RaycastResult>& results) {
+  Ray ray;
+  float maxD = 0.f;
+  if (!PointerRay(data, ray, maxD)) return;
   Camera* cam = eventCamera();
-  if (!cam || !cam->isActiveAndEnabled()) return;
   Vector2 pos = data.position;
-  if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !cam->pixelRect().Contains(pos)) return;
-  Ray ray = cam->ScreenPointToRay(Vector3(pos.x, pos.y, 0.f));
-  float maxD = cam->farClipPlane - cam->nearClipPlane;
   for (auto& h : Physics2D::RaycastAll(ray, maxD, eventMask & cam->cullingMask)) {
     RaycastResult r;
     r.gameObject = h.collider->gameObject();

@@ -12,6 +12,7 @@
 
 #include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"
+#include "engine/physics/Ray.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/EventHandlers.h"
 
@@ -114,6 +115,10 @@ class PhysicsRaycaster : public BaseRaycaster {
   static void Describe(Fields<PhysicsRaycaster>& f) {
     f.Field("eventMask", &PhysicsRaycaster::eventMask).Field("maxRayIntersections", &PhysicsRaycaster::maxRayIntersections);
   }
+
+ protected:
+  // The camera's ray through the pointer; false when the pointer is outside its view.
+  bool PointerRay(const PointerEventData& data, Ray& ray, float& maxDistance) const;
 };
 
 // Hits 2D colliders (boxes and circles) through the camera on its object.

@@ -252,15 +252,17 @@ void StandaloneInputModule::ReleaseStep(PointerEventData& data, GameObject* curr
   data.set_pointerDrag(nullptr);
 }
 
+void StandaloneInputModule::PressAndNoteDrag(PointerEventData& data, GameObject* currentOverGo) {
+  PressStep(data, currentOverGo);
+  data.set_pointerDrag(ExecuteEvents::GetEventHandler<IDragHandler>(currentOverGo));
+  if (data.pointerDrag())
+    ExecuteEvents::Execute<IInitializePotentialDragHandler>(data.pointerDrag(), data,
+                                                            &IInitializePotentialDragHandler::OnInitializePotentialDrag);
+}
+
 void StandaloneInputModule::ProcessTouchPress(PointerEventData& data, bool pressed, bool released) {
   GameObject* currentOverGo = data.pointerCurrentRaycast.gameObject.get();
-  if (pressed) {
-    PressStep(data, currentOverGo);
-    data.set_pointerDrag(ExecuteEvents::GetEventHandler<IDragHandler>(currentOverGo));
-    if (data.pointerDrag())
-      ExecuteEvents::Execute<IInitializePotentialDragHandler>(data.pointerDrag(), data,
-                                                              &IInitializePotentialDragHandler::OnInitializePotentialDrag);
-  }
+  if (pressed) PressAndNoteDrag(data, currentOverGo);
   if (released) {
     ReleaseStep(data, currentOverGo);
     // A lifted finger leaves everything it was over.
@@ -271,13 +273,7 @@ void StandaloneInputModule::ProcessTouchPress(PointerEventData& data, bool press
 
 void StandaloneInputModule::ProcessMousePress(PointerEventData& data, bool pressed, bool released) {
   GameObject* currentOverGo = data.pointerCurrentRaycast.gameObject.get();
-  if (pressed) {
-    PressStep(data, currentOverGo);
-    data.set_pointerDrag(ExecuteEvents::GetEventHandler<IDragHandler>(currentOverGo));
-    if (data.pointerDrag())
-      ExecuteEvents::Execute<IInitializePotentialDragHandler>(data.pointerDrag(), data,
-                                                              &IInitializePotentialDragHandler::OnInitializePotentialDrag);
-  }
+  if (pressed) PressAndNoteDrag(data, currentOverGo);
   if (released) {
     ReleaseStep(data, currentOverGo);
     // The mouse stays: it is over whatever lies under it now.

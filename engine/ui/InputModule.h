@@ -85,6 +85,8 @@ class StandaloneInputModule : public PointerInputModule {
   void ProcessMousePress(PointerEventData& data, bool pressed, bool released);
   // Press and release steps shared by touches and the mouse.
   void PressStep(PointerEventData& data, GameObject* currentOverGo);
+  // PressStep, then the drag handler above the object is noted and told a drag may begin.
+  void PressAndNoteDrag(PointerEventData& data, GameObject* currentOverGo);
   void ReleaseStep(PointerEventData& data, GameObject* currentOverGo);
   bool SendSubmitEventToSelectedObject();
   bool SendCancelEventToSelectedObject();

@@ -139,6 +139,19 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* child, int axis, float pos) c
   child->set_anchoredPosition(ap);
 }
 
+void HorizontalOrVerticalLayoutGroup::ChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand,
+                                                 float& mn, float& pref, float& flex) {
+  if (controlSize) {
+    mn = LayoutUtility::GetMinSize(child, axis);
+    pref = LayoutUtility::GetPreferredSize(child, axis);
+    flex = LayoutUtility::GetFlexibleSize(child, axis);
+  } else {
+    mn = pref = child->sizeDelta()[axis];
+    flex = 0;
+  }
+  if (forceExpand) flex = std::max(flex, 1.f);
+}
+
 void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
   float combinedPadding = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
   bool controlSize = axis == 0 ? childControlWidth : childControlHeight;
@@ -149,15 +162,7 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     RectTransform* child = children[i];
     float mn, pref, flex;
-    if (controlSize) {
-      mn = LayoutUtility::GetMinSize(child, axis);
-      pref = LayoutUtility::GetPreferredSize(child, axis);
-      flex = LayoutUtility::GetFlexibleSize(child, axis);
-    } else {
-      mn = pref = child->sizeDelta()[axis];
-      flex = 0;
-    }
-    if (forceExpand) flex = std::max(flex, 1.f);
+    ChildSizes(child, axis, controlSize, forceExpand, mn, pref, flex);
     if (alongOtherAxis) {
       totalMin = std::max(mn + combinedPadding, totalMin);
       totalPreferred = std::max(pref + combinedPadding, totalPreferred);
@@ -188,15 +193,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
   auto children = Children();
   if (reverseArrangement) std::reverse(children.begin(), children.end());
   auto sizes = [&](RectTransform* child, float& mn, float& pref, float& flex) {
-    if (controlSize) {
-      mn = LayoutUtility::GetMinSize(child, axis);
-      pref = LayoutUtility::GetPreferredSize(child, axis);
-      flex = LayoutUtility::GetFlexibleSize(child, axis);
-    } else {
-      mn = pref = child->sizeDelta()[axis];
-      flex = 0;
-    }
-    if (forceExpand) flex = std::max(flex, 1.f);
+    ChildSizes(child, axis, controlSize, forceExpand, mn, pref, flex);
   };
   if (alongOtherAxis) {
     float inner = size - static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());

@@ -122,6 +122,9 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   }
 
  protected:
+  // A child's min, preferred and flexible size on the axis, as this group counts them.
+  static void ChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand, float& mn, float& pref,
+                         float& flex);
   void CalcAlongAxis(int axis, bool isVertical);
   void SetChildrenAlongAxis(int axis, bool isVertical);
 };

@@ -16,6 +16,7 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTypes.h"
+#include "ui_support.h"
 
 namespace ui_draw_test {
 
@@ -33,14 +34,7 @@ class UiDrawTest : public engine::testing::WorldTest {
   }
   // A plain graphic placed by its lower-left corner (canvas pixels) and size.
   Graphic* Box(GameObject* parent, const char* name, Rect r, Color c) {
-    auto* go = GameObject::Create(name, parent);
-    auto* g = go->AddComponent<Graphic>();
-    auto* rt = RectOf(go);
-    rt->set_anchorMin({0, 0});
-    rt->set_anchorMax({0, 0});
-    rt->set_pivot({0, 0});
-    rt->set_sizeDelta(r.size());
-    rt->set_anchoredPosition(r.position());
+    auto* g = ui_support::PlaceAt<Graphic>(parent, name, r);
     g->set_color(c);
     return g;
   }

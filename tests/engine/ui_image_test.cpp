@@ -15,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTypes.h"
+#include "ui_support.h"
 
 namespace ui_image_test {
 
@@ -45,15 +46,7 @@ class UiImageTest : public engine::testing::WorldTest {
   }
   template <typename T = Image>
   T* Place(const char* name, Rect r) {
-    auto* go = GameObject::Create(name, canvasGo);
-    auto* img = go->AddComponent<T>();
-    auto* rt = RectOf(go);
-    rt->set_anchorMin({0, 0});
-    rt->set_anchorMax({0, 0});
-    rt->set_pivot({0, 0});
-    rt->set_sizeDelta(r.size());
-    rt->set_anchoredPosition(r.position());
-    return img;
+    return ui_support::PlaceAt<T>(canvasGo, name, r);
   }
   GameObject* canvasGo = nullptr;
   Canvas* canvas = nullptr;
