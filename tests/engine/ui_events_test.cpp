@@ -243,4 +243,62 @@ TEST_F(UiEventsTest, EventTriggerRaisesItsEntriesAndSelectionIsTold) {
   EXPECT_FLOAT_EQ(EventSystem::current()->ScaledDragThreshold(), 20.f);
 }
 
+// A module built on the standard one's steps: while one finger is down,
+// every further finger acts on what lies under the first.
+class FirstFingerModule : public StandaloneInputModule {
+ protected:
+  bool ProcessTouchEvents() override {
+    auto touches = Input::touches();
+    for (const Touch& touch : touches) {
+      bool pressed = false, released = false;
+      PointerEventData* d = GetTouchPointerEventData(touch, pressed, released);
+      int id = d->pointerId;
+      PointerEventData* focused = FindPointerData(focusedId_);
+      if (pressed && !focused && !released) {
+        focusedId_ = id;
+        focused = d;
+      } else if (focused && focused != d) {
+        d->pointerCurrentRaycast = focused->pointerCurrentRaycast;
+      }
+      if (pressed && focused && focused != d) {
+        // The drag target is the first finger's, and no potential drag is announced.
+        PressStep(*d, d->pointerCurrentRaycast.gameObject.get());
+        d->set_pointerDrag(focused->pointerDrag());
+        if (released) ProcessTouchPress(*d, false, true);
+      } else {
+        ProcessTouchPress(*d, pressed, released);
+      }
+      d = FindPointerData(id);
+      if (!d) continue;
+      if (released) {
+        if (id == focusedId_) focusedId_ = -100;
+        RemovePointerData(d);
+      } else {
+        ProcessMove(*d);
+        ProcessDrag(*d);
+      }
+    }
+    return !touches.empty();
+  }
+  int focusedId_ = -100;
+};
+
+TEST_F(UiEventsTest, ADerivedModuleRoutesSecondFingersToTheFirstFingersObject) {
+  auto* es = EventSystem::current();
+  es->gameObject()->GetComponent<StandaloneInputModule>()->set_enabled(false);
+  es->gameObject()->AddComponent<FirstFingerModule>();
+  Canvas::ForceUpdateCanvases();
+  Box(canvasGo, "A", {10, 10, 40, 40});
+  Box(canvasGo, "B", {60, 10, 40, 40});
+  const auto B = TouchPhase::Began, E = TouchPhase::Ended;
+  Run({Tap(0, B, 20, 20), Frame(), Tap(1, B, 80, 30), Frame(), Tap(1, E, 80, 30), Frame(), Tap(0, E, 20, 20)});
+  EXPECT_EQ(log, (std::vector<std::string>{"A:enter", "A:down", "A:init", "A:enter#1", "A:down#1", "A:up#1",
+                                           "A:click#1", "A:exit#1", "A:up", "A:click", "A:exit"}));
+  // Touched and lifted in one frame: never the first finger.
+  log.clear();
+  Run({Tap(2, B, 80, 30), Tap(2, E, 80, 30), Frame(), Tap(3, B, 80, 30), Frame(), Tap(3, E, 80, 30)});
+  EXPECT_EQ(log, (std::vector<std::string>{"B:enter#2", "B:down#2", "B:init#2", "B:up#2", "B:click#2", "B:exit#2",
+                                           "B:enter#3", "B:down#3", "B:init#3", "B:up#3", "B:click#3", "B:exit#3"}));
+}
+
 }  // namespace ui_events_test
