@@ -42,6 +42,7 @@ struct Context {
   float sx = 1.f, sy = 1.f;  // screen to target pixels
   int depth = 0;
   std::vector<TriangleVertex> scratch;
+  const std::vector<std::uint8_t>* cover = nullptr;  // the masks' shapes around what is drawn now
 
   Vector2 ToTarget(const Vector3& world) const {
     Vector2 s = WorldToScreenPoint(camera, world);
@@ -117,8 +118,26 @@ void DrawGraphic(Context& ctx, Graphic* g, bool clip, const PixelRect& clipRect)
   options.material = material.get();
   options.clip = clip;
   options.clipRect = clipRect;
+  options.cover = ctx.cover;
   DrawTriangles(ctx.target, out, mesh.indices(), options);
 }
+
+// The pixels a mask's graphic covers (its drawn alpha above 0), within the
+// masks around it: 255 inside, 0 outside.
+std::vector<std::uint8_t> MaskCover(Context& ctx, Graphic* g, bool clip, const PixelRect& clipRect) {
+  RenderTexture shape(ctx.target.width(), ctx.target.height(), 0);
+  Context inner{shape, ctx.camera, ctx.sx, ctx.sy, 0, {}, ctx.cover};
+  int depth = g->depth();
+  DrawGraphic(inner, g, clip, clipRect);
+  if (auto* cr = g->GetComponent<CanvasRenderer>()) cr->depth_ = depth;
+  std::vector<std::uint8_t> cover(static_cast<std::size_t>(shape.width()) * static_cast<std::size_t>(shape.height()));
+  auto px = shape.pixelData();
+  for (std::size_t i = 0; i < cover.size(); ++i) cover[i] = px[i].a > 0 ? 255 : 0;
+  return cover;
+}
+
+// A Mask needs its graphic's shape unless that is a plain rectangle (one untextured quad).
+bool ShapedMask(Graphic* g) { return g && (g->mainTexture() || g->mesh().vertices().size() != 4); }
 
 void DrawTree(Context& ctx, GameObject* go, const GameObject* root, bool clip, PixelRect clipRect) {
   if (!go->activeInHierarchy()) return;
@@ -129,6 +148,8 @@ void DrawTree(Context& ctx, GameObject* go, const GameObject* root, bool clip, P
   bool childClip = clip;
   PixelRect childRect = clipRect;
   bool drawOwnGraphic = true;
+  std::vector<std::uint8_t> ownCover;
+  bool hasOwnCover = false;
   RectTransform* rt = RectOf(go);
   if (rt) {
     for (RectMask2D* m : go->GetComponents<RectMask2D>()) {
@@ -142,6 +163,10 @@ void DrawTree(Context& ctx, GameObject* go, const GameObject* root, bool clip, P
       if (!m->MaskEnabled()) continue;
       PixelRect pr;
       if (!ClipOf(ctx, rt, rt->rect(), pr)) pr = {0, 0, 0, 0};
+      if (ShapedMask(m->graphic())) {
+        ownCover = MaskCover(ctx, m->graphic(), clip, clipRect);
+        hasOwnCover = true;
+      }
       childRect = childClip ? childRect.Intersect(pr) : pr;
       childClip = true;
       if (!m->showMaskGraphic) drawOwnGraphic = false;
@@ -156,9 +181,12 @@ void DrawTree(Context& ctx, GameObject* go, const GameObject* root, bool clip, P
     }
     DrawGraphic(ctx, g, clip, clipRect);
   }
+  const std::vector<std::uint8_t>* outerCover = ctx.cover;
+  if (hasOwnCover) ctx.cover = &ownCover;
   auto children = go->transform()->children();
   for (Transform* child : children)
     if (IsAlive(child)) DrawTree(ctx, child->gameObject(), root, childClip, childRect);
+  ctx.cover = outerCover;
 }
 
 }  // namespace
@@ -167,7 +195,7 @@ void DrawCanvas(Canvas& canvas, RenderTexture& target, const Camera* camera) {
   if (!canvas.IsAlive() || !canvas.isActiveAndEnabled()) return;
   canvas.rootCanvas()->UpdatePlacement();
   LayoutRebuilder::RebuildPending();
-  Context ctx{target, camera, 1.f, 1.f, 0, {}};
+  Context ctx{target, camera, 1.f, 1.f, 0, {}, nullptr};
   if (Screen::width() > 0 && Screen::height() > 0) {
     ctx.sx = static_cast<float>(target.width()) / static_cast<float>(Screen::width());
     ctx.sy = static_cast<float>(target.height()) / static_cast<float>(Screen::height());

@@ -11,8 +11,10 @@
 //
 // A graphic is drawn when its object is active, it is enabled and not
 // culled; its vertex colours are multiplied by its canvas renderer's colour
-// and alpha and by the alpha of the canvas groups above it. RectMask2D and
-// Mask clip their subtrees to their rectangles' screen bounds. A graphic
+// and alpha and by the alpha of the canvas groups above it. RectMask2D
+// clips its subtree to its rectangle's screen bounds; Mask to its graphic's
+// shape (the pixels it draws with alpha above 0; its rectangle for a plain
+// untextured one). A graphic
 // whose rectangle has no area or whose position is not a number is skipped
 // (each logged once).
 #include "engine/ui/Canvas.h"

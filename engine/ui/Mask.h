@@ -1,7 +1,7 @@
 #pragma once
 // Masks: children of a RectMask2D are clipped to its rectangle; children of
-// a Mask are clipped to its graphic's rectangle, the graphic itself drawn
-// only with showMaskGraphic. Both also stop pointers outside the rectangle.
+// a Mask are clipped to its graphic's shape, the graphic itself drawn only
+// with showMaskGraphic. Both also stop pointers outside the rectangle.
 #include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"

@@ -13,6 +13,7 @@
 #include "engine/testing/WorldTest.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTypes.h"
 #include "ui_support.h"
@@ -94,6 +95,31 @@ TEST_F(UiImageTest, EveryImageTypeMatchesGolden) {
   GL::Clear(false, true, Color::white);
   DrawCanvas(*canvas, target, nullptr);
   engine::testing::ExpectGolden("tests/engine/golden", "ui_images", target);
+}
+
+TEST_F(UiImageTest, AMaskClipsChildrenToItsSpriteShape) {
+  // A round sprite: opaque inside a circle, clear outside.
+  auto disc = std::make_shared<Texture2D>(16, 16, TextureFormat::RGBA32, false);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      float dx = x + 0.5f - 8.f, dy = y + 0.5f - 8.f;
+      disc->SetPixel(x, y, dx * dx + dy * dy <= 64.f ? Color::white : Color(1, 1, 1, 0));
+    }
+  disc->set_filterMode(FilterMode::Point);
+  Image* mask = Place("Mask", {10, 10, 32, 32});
+  mask->set_sprite(Sprite::Create(disc, Rect(0, 0, 16, 16), {0.5f, 0.5f}));
+  mask->gameObject()->AddComponent<Mask>()->showMaskGraphic = false;
+  auto* child = ui_support::PlaceAt<Image>(mask->gameObject(), "Fill", {-10, -10, 60, 60});
+  child->set_color(Color::red);
+  RenderTexture target(112, 64, 0);
+  DrawCanvas(*canvas, target, nullptr);
+  auto at = [&](int x, int y) { return target.row(63 - y)[x]; };
+  EXPECT_EQ(at(26, 26).a, 255);  // the centre
+  EXPECT_EQ(at(26, 26).r, 255);
+  EXPECT_EQ(at(11, 11).a, 0);  // a corner of the mask's rectangle, outside the disc
+  EXPECT_EQ(at(5, 26).a, 0);   // outside the rectangle
+  EXPECT_EQ(at(41, 41).a, 0);
+  EXPECT_EQ(at(26, 40).a, 255);  // near the top of the disc
 }
 
 TEST_F(UiImageTest, NativeSizeBordersAndAlphaHits) {
