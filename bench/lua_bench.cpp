@@ -10,7 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 
 namespace {
@@ -169,5 +172,73 @@ void BM_HostCallsLua(benchmark::State& state) {
   state.SetLabel("std::function wrapper vs lua_rawgeti + lua_pcall");
 }
 BENCHMARK(BM_HostCallsLua)->Unit(benchmark::kMillisecond);
+
+// (c) Vector properties: transform.position read (and written) from Lua
+// against a bound method of the same object returning the three numbers.
+// A counting hook in front of the state's allocator gives the Lua heap
+// allocations per call.
+struct AllocCount {
+  lua_Alloc inner = nullptr;
+  void* innerUd = nullptr;
+  long long allocations = 0;
+  long long bytes = 0;
+};
+
+void* CountingAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+  auto* c = static_cast<AllocCount*>(ud);
+  if (nsize > 0 && (!ptr || nsize > osize)) {
+    ++c->allocations;
+    c->bytes += static_cast<long long>(ptr ? nsize - osize : nsize);
+  }
+  return c->inner(c->innerUd, ptr, osize, nsize);
+}
+
+const char* kVectorScript = R"(
+function vec_read(n) local t = tr; local s = 0; for i = 1, n do local p = t.position; s = s + p.x end; return s end
+function vec_write(n) local t = tr; local v = host.engine.Vector3.New(1, 2, 3); for i = 1, n do t.position = v end; return 0 end
+function three(n) local t = tr; local s = 0; for i = 1, n do local x, y, z = t:PositionXYZ(); s = s + x end; return s end
+)";
+
+void BM_LuaVectorProperty(benchmark::State& state) {
+  engine::Log::SetEcho(false);
+  engine::lua::RegisterEngineBindings();
+  engine::lua::Bind<engine::Transform>("engine.Transform")
+      .Method("PositionXYZ", [](const engine::Transform& t, engine::lua::Out<float>& y, engine::lua::Out<float>& z) {
+        engine::Vector3 p = t.position();
+        y = p.y;
+        z = p.z;
+        return p.x;
+      });
+  engine::lua::State lua;
+  engine::GameObject* go = engine::GameObject::Create("Bench");
+  lua.SetGlobal("tr", go->transform());
+  if (!lua.DoString(kVectorScript, "bench").ok()) {
+    state.SkipWithError("script failed");
+    return;
+  }
+  AllocCount count;
+  count.inner = lua_getallocf(lua.L(), &count.innerUd);
+  lua_setallocf(lua.L(), &CountingAlloc, &count);
+  const char* fn = state.range(0) == 0 ? "vec_read" : "vec_write";
+  double prop = 0, method = 0, calls = 0;
+  long long propAllocs = 0, propBytes = 0;
+  for (auto _ : state) {
+    const long long a0 = count.allocations, b0 = count.bytes;
+    prop += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>(fn, kCalls)); });
+    propAllocs += count.allocations - a0;
+    propBytes += count.bytes - b0;
+    method += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>("three", kCalls)); });
+    calls += kCalls;
+  }
+  lua_setallocf(lua.L(), count.inner, count.innerUd);
+  state.counters["property_ns"] = prop * 1e9 / calls;
+  state.counters["method_xyz_ns"] = method * 1e9 / calls;
+  state.counters["ratio"] = prop / method;
+  state.counters["allocs_per_call"] = static_cast<double>(propAllocs) / calls;
+  state.counters["bytes_per_call"] = static_cast<double>(propBytes) / calls;
+  state.SetLabel(std::string(fn) + " vs t:PositionXYZ()");
+  engine::DestroyImmediate(go);
+}
+BENCHMARK(BM_LuaVectorProperty)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
