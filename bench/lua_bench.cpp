@@ -176,7 +176,7 @@ BENCHMARK(BM_HostCallsLua)->Unit(benchmark::kMillisecond);
 // (c) Vector properties: transform.position read (and written) from Lua
 // against a bound method of the same object returning the three numbers.
 // A counting hook in front of the state's allocator gives the Lua heap
-// allocations per call.
+// allocations per call; the state's own count, the C heap (malloc) blocks.
 struct AllocCount {
   lua_Alloc inner = nullptr;
   void* innerUd = nullptr;
@@ -209,7 +209,10 @@ void BM_LuaVectorProperty(benchmark::State& state) {
         z = p.z;
         return p.x;
       });
+  const bool pooled = state.range(1) != 0;
+  engine::lua::State::SetPooledHeap(pooled);
   engine::lua::State lua;
+  engine::lua::State::SetPooledHeap(true);
   engine::GameObject* go = engine::GameObject::Create("Bench");
   lua.SetGlobal("tr", go->transform());
   if (!lua.DoString(kVectorScript, "bench").ok()) {
@@ -221,12 +224,13 @@ void BM_LuaVectorProperty(benchmark::State& state) {
   lua_setallocf(lua.L(), &CountingAlloc, &count);
   const char* fn = state.range(0) == 0 ? "vec_read" : "vec_write";
   double prop = 0, method = 0, calls = 0;
-  long long propAllocs = 0, propBytes = 0;
+  long long propAllocs = 0, propBytes = 0, propHeap = 0;
   for (auto _ : state) {
-    const long long a0 = count.allocations, b0 = count.bytes;
+    const long long a0 = count.allocations, b0 = count.bytes, h0 = lua.HeapAllocations();
     prop += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>(fn, kCalls)); });
     propAllocs += count.allocations - a0;
     propBytes += count.bytes - b0;
+    propHeap += lua.HeapAllocations() - h0;
     method += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>("three", kCalls)); });
     calls += kCalls;
   }
@@ -236,9 +240,13 @@ void BM_LuaVectorProperty(benchmark::State& state) {
   state.counters["ratio"] = prop / method;
   state.counters["allocs_per_call"] = static_cast<double>(propAllocs) / calls;
   state.counters["bytes_per_call"] = static_cast<double>(propBytes) / calls;
-  state.SetLabel(std::string(fn) + " vs t:PositionXYZ()");
+  // Blocks taken from the C heap (malloc) per call: the Lua heap recycles small blocks.
+  state.counters["heap_allocs_per_call"] = pooled ? static_cast<double>(propHeap) / calls
+                                                 : static_cast<double>(propAllocs) / calls;
+  state.SetLabel(std::string(fn) + (pooled ? ", pooled Lua heap" : ", C heap") + " vs t:PositionXYZ()");
   engine::DestroyImmediate(go);
 }
-BENCHMARK(BM_LuaVectorProperty)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Args: (read 0 / write 1, C heap 0 / pooled heap 1).
+BENCHMARK(BM_LuaVectorProperty)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

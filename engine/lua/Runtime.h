@@ -41,6 +41,7 @@ namespace detail {
 
 struct ClassDesc;
 struct StateImpl;
+class SmallPool;
 
 // Where a host-owned value lives (engine/lua/Refs.h). Resolve finds it again
 // and throws when the owner is destroyed or the element is gone.
@@ -144,12 +145,14 @@ struct Core : std::enable_shared_from_this<Core> {
   int depth = 0;              // calls into Lua under way
   bool closePending = false;  // Close() came in while a call was running
   StateImpl* impl = nullptr;  // owned; freed with L
+  std::unique_ptr<SmallPool> pool;  // the Lua heap (none under the sanitizers); freed after L
 
   void Enter() { ++depth; }
   void Leave() {
     if (--depth == 0 && closePending) CloseNow();
   }
   void CloseNow();
+  ~Core();
 };
 
 Core* CoreOf(lua_State* L);

@@ -1,5 +1,7 @@
 #include "engine/lua/State.h"
 
+#include "engine/lua/Pool.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +25,11 @@ void Core::CloseNow() {
   L = nullptr;
   delete impl;
   impl = nullptr;
+  pool.reset();
   Registry::Get().openStates--;
 }
+
+Core::~Core() = default;
 
 Core* CoreOf(lua_State* L) { return ImplOf(L)->core; }
 std::shared_ptr<Core> SharedCoreOf(lua_State* L) { return ImplOf(L)->core->shared_from_this(); }
@@ -364,8 +369,28 @@ void OpenLibraries(lua_State* L) {
 
 // ---- State ---------------------------------------------------------------------
 
+namespace detail {
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooledByDefault = false;  // the C heap, so the sanitizer sees every block
+#else
+constexpr bool kPooledByDefault = true;
+#endif
+std::atomic<bool> g_pooledHeap{kPooledByDefault};
+}  // namespace
+bool PooledHeap() { return g_pooledHeap.load(std::memory_order_relaxed); }
+}  // namespace detail
+
+void State::SetPooledHeap(bool pooled) { detail::g_pooledHeap = pooled; }
+
 State::State() : core_(std::make_shared<detail::Core>()) {
-  lua_State* L = luaL_newstate();
+  lua_State* L = nullptr;
+  if (detail::PooledHeap()) {
+    core_->pool = std::make_unique<detail::SmallPool>();
+    L = lua_newstate(&detail::SmallPool::Alloc, core_->pool.get());
+  } else {
+    L = luaL_newstate();
+  }
   if (!L) {
     Log::Error("Lua: cannot create a state (out of memory)");
     return;
@@ -391,6 +416,10 @@ State::State() : core_(std::make_shared<detail::Core>()) {
 }
 
 State::~State() { Close(); }
+
+std::int64_t State::HeapAllocations() const {
+  return core_ && core_->pool ? core_->pool->heapAllocations() : -1;
+}
 
 std::shared_ptr<const std::atomic<bool>> State::alive() const {
   return std::shared_ptr<const std::atomic<bool>>(core_, &core_->alive);

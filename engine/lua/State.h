@@ -8,6 +8,7 @@
 // (engine::Log::Error, text and traceback), never thrown.
 //
 // A State belongs to the thread that created it (the main thread).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,13 @@ class State {
 
   bool IsOpen() const { return core_ && core_->alive.load(); }
   // Shared with every callback made from this state: false once closed.
+  // Blocks the state's Lua heap took from the C heap so far (small blocks
+  // are recycled in the state's own pool); -1 for a state on the C heap.
+  std::int64_t HeapAllocations() const;
+  // States made from now on keep their small blocks in a pool of their own
+  // (the default) or take every block from the C heap (the default under
+  // the sanitizers; benchmarks compare both).
+  static void SetPooledHeap(bool pooled);
   std::shared_ptr<const std::atomic<bool>> alive() const;
   // Closes the state; callbacks made from it do nothing from now on. Called
   // while Lua is running (from a bound function), the close completes when
