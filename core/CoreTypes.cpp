@@ -1,6 +1,7 @@
 #include "core/CoreTypes.h"
 
 #include "core/CoroutineManager.h"
+#include "core/EventTriggerListener.h"
 #include "core/SettingAsset.h"
 #include "engine/assets/ComponentFactory.h"
 
@@ -11,5 +12,6 @@ void RegisterCoreTypes() {
   engine::ComponentFactory::Register<SettingAsset>("SettingAsset");
   engine::ComponentFactory::Register<CoroutineRunner>("CoroutineRunner");
   engine::ComponentFactory::Register<Coroutine_Runner>("Coroutine_Runner");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::EventTriggerListener>("EventTriggerListener");
 }
 

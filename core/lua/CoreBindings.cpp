@@ -1,5 +1,6 @@
 #include "core/lua/CoreBindings.h"
 
+#include "core/lua/PointerBindings.h"
 #include "core/lua/TextBindings.h"
 
 #include <any>
@@ -323,5 +324,6 @@ void RegisterCoreBindings() {
   BindSettings();
   BindHelpers();
   RegisterTextBindings();
+  RegisterPointerBindings();
   BindRequests();
 }
