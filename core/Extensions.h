@@ -1,8 +1,8 @@
 #pragma once
 // Helpers used across the host: empty tests and random picks for collections,
-// text-to-number lists, a compact date text, and folder deletion and moving.
-// Component, scene-path, button, picture and visibility helpers join this class
-// in the marked sections below.
+// text-to-number lists, a compact date text, folder deletion and moving,
+// component and scene-path helpers, the press button, pictures and the
+// screen visibility of UI rectangles.
 #include <chrono>
 #include <climits>
 #include <concepts>
@@ -24,6 +24,14 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Rect.h"
 #include "engine/render/Texture2D.h"
+
+namespace engine {
+class Camera;
+}
+namespace engine::ui {
+class PointerEventData;
+class RectTransform;
+}  // namespace engine::ui
 
 namespace TollbrookMain {
 
@@ -100,6 +108,17 @@ class Extensions {
 
   // ---- Buttons ----
 
+  // Makes go a press button through its pointer-event hub (replacing its
+  // down and up callbacks): the press shrinks it to 0.8 in 0.1 s (in-back)
+  // when doScale; the release grows it back to 1 in 0.1 s (out-back) after
+  // 0.1 s and then calls onClick with go and a copy of the release's pointer
+  // data, also when the pointer left go before the release. Both tweens carry
+  // the id kButtonTweenId. A go destroyed meanwhile gets no click.
+  static constexpr const char* kButtonTweenId = "common_button_rotate";
+  static void OnUpClick(engine::GameObject* go,
+                        std::function<void(engine::GameObject*, engine::ui::PointerEventData*)> onClick,
+                        bool doScale);
+
   // ---- Pictures and rectangles ----
 
   // The texture's rectangle fitted into a width x height box and centred in
@@ -138,6 +157,12 @@ class Extensions {
     return out;
   }
   static std::vector<engine::Texture*> ToTextureArray(const std::vector<engine::Object*>& list);
+
+  // How many of the rectangle's four world corners the camera (null: a
+  // screen-overlay rectangle) shows on the screen, its edges included.
+  static int CountCornersVisibleFrom(const engine::ui::RectTransform* rectTransform, const engine::Camera* camera);
+  static bool IsFullyVisibleFrom(const engine::ui::RectTransform* rectTransform, const engine::Camera* camera);
+  static bool IsVisibleFrom(const engine::ui::RectTransform* rectTransform, const engine::Camera* camera);
 
   // ---- Texts and numbers ----
 

@@ -17,6 +17,9 @@
 #include "core/CoroutineManager.h"
 #include "core/CryptUtils.h"
 #include "core/Extensions.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/EventData.h"
+#include "engine/ui/RectTransform.h"
 #include "core/G.h"
 #include "core/NetWorkUtils.h"
 #include "core/RuntimeDebug.h"
@@ -188,7 +191,11 @@ void BindHelpers() {
       .StaticMethod("MoveDirectory", [](std::string_view from, std::string_view to) { Extensions::MoveDirectory(from, to); })
       .StaticMethod("GetHierarchyPath", [](const engine::GameObject* go) { return Extensions::GetHierarchyPath(go); })
       .StaticMethod("GetHierarchyPath", [](const engine::Transform* t) { return Extensions::GetHierarchyPath(t); })
-      .StaticMethod("FindByHierarchyPath", &Extensions::FindByHierarchyPath);
+      .StaticMethod("FindByHierarchyPath", &Extensions::FindByHierarchyPath)
+      .StaticMethod("OnUpClick", &Extensions::OnUpClick)
+      .StaticMethod("CountCornersVisibleFrom", &Extensions::CountCornersVisibleFrom)
+      .StaticMethod("IsFullyVisibleFrom", &Extensions::IsFullyVisibleFrom)
+      .StaticMethod("IsVisibleFrom", &Extensions::IsVisibleFrom);
 
   lua::Enum<TAMSEL::Encoding>("TAMSEL.Encoding")
       .Value("UTF8", TAMSEL::Encoding::UTF8)
