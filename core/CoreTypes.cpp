@@ -2,6 +2,7 @@
 
 #include "core/CoroutineManager.h"
 #include "core/EventTriggerListener.h"
+#include "core/RuntimeDebug.h"
 #include "core/SettingAsset.h"
 #include "engine/assets/ComponentFactory.h"
 
@@ -13,5 +14,6 @@ void RegisterCoreTypes() {
   engine::ComponentFactory::Register<CoroutineRunner>("CoroutineRunner");
   engine::ComponentFactory::Register<Coroutine_Runner>("Coroutine_Runner");
   engine::ComponentFactory::Register<TAMSEL::MODULE::EventTriggerListener>("EventTriggerListener");
+  engine::ComponentFactory::Register<RuntimeDebug>("RuntimeDebug");
 }
 

@@ -166,6 +166,16 @@ void BindSettings() {
       .Value("Bottom", RuntimeDebug::CommandPosEnum::Bottom)
       .Value("LeftBottom", RuntimeDebug::CommandPosEnum::LeftBottom)
       .Value("Left", RuntimeDebug::CommandPosEnum::Left);
+  lua::Bind<RuntimeDebug>("RuntimeDebug")
+      .Base<engine::Component>()
+      .StaticMethod("CreateRuntimeCommand", &RuntimeDebug::CreateRuntimeCommand)
+      .Field("areaRatio", &RuntimeDebug::areaRatio)
+      .Field("CommandPositions", &RuntimeDebug::CommandPositions)
+      .Field("areaInPixel", &RuntimeDebug::areaInPixel)
+      .Field("currentInx", &RuntimeDebug::currentInx)
+      .Field("IsSomethingEnabled", &RuntimeDebug::IsSomethingEnabled)
+      .Event("OnEnableStateChanged", &RuntimeDebug::OnEnableStateChanged)
+      .Method("SetOnEnableStateChangedCallback", &RuntimeDebug::SetOnEnableStateChangedCallback);
 
   // The fields come from the record's own list, so Lua sees what is stored.
   auto settings = lua::Bind<SettingAsset>("SettingAsset");
