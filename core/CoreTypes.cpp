@@ -3,6 +3,7 @@
 #include "core/CoroutineManager.h"
 #include "core/EventTriggerListener.h"
 #include "core/RuntimeDebug.h"
+#include "core/UiSupport.h"
 #include "core/SettingAsset.h"
 #include "engine/assets/ComponentFactory.h"
 
@@ -15,5 +16,7 @@ void RegisterCoreTypes() {
   engine::ComponentFactory::Register<Coroutine_Runner>("Coroutine_Runner");
   engine::ComponentFactory::Register<TAMSEL::MODULE::EventTriggerListener>("EventTriggerListener");
   engine::ComponentFactory::Register<RuntimeDebug>("RuntimeDebug");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::SafeAreaVui>("SafeAreaVui");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::FloatingImage>("FloatingImage");
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/lua/PointerBindings.h"
 #include "core/lua/TextBindings.h"
+#include "core/lua/UiSupportBindings.h"
 
 #include <any>
 #include <cstdint>
@@ -342,5 +343,6 @@ void RegisterCoreBindings() {
   BindHelpers();
   RegisterTextBindings();
   RegisterPointerBindings();
+  RegisterUiSupportBindings();
   BindRequests();
 }

@@ -1,0 +1,110 @@
+#include "core/UiSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Screen.h"
+#include "engine/ui/RectTransform.h"
+
+namespace TAMSEL::MODULE {
+
+void SafeAreaVui::Awake() {
+  Panel = engine::ui::RectOf(gameObject());
+  if (!Panel) {
+    engine::Log::Error("Cannot apply safe area - no RectTransform found on " + gameObject()->name());
+    engine::Destroy(gameObject());
+    return;
+  }
+  Refresh();
+}
+
+void SafeAreaVui::Update() {
+  if (Panel) Refresh();
+}
+
+bool SafeAreaVui::IsIphoneXSeries() {
+  const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
+  const float shortSide = std::min(w, h);
+  return shortSide > 0.f && std::max(w, h) / shortSide > kLongScreenRatio;
+}
+
+engine::Rect SafeAreaVui::GetSafeArea() const {
+  engine::Rect r = engine::Screen::safeArea();
+  if (IsIphoneXSeries()) {
+    if (engine::Screen::width() > engine::Screen::height()) {
+      r.x = 100.f;
+      r.width -= 200.f;
+    } else {
+      r.y = 100.f;
+      r.height -= 200.f;
+    }
+  }
+  return r;
+}
+
+void SafeAreaVui::Refresh() {
+  const engine::Rect r = GetSafeArea();
+  if (!(r == LastSafeArea)) ApplySafeArea(r);
+}
+
+void SafeAreaVui::ApplySafeArea(engine::Rect r) {
+  LastSafeArea = r;
+  const float sw = static_cast<float>(engine::Screen::width()), sh = static_cast<float>(engine::Screen::height());
+  if (!ConformX) {
+    r.x = 0.f;
+    r.width = sw;
+  }
+  if (!ConformY) {
+    r.y = 0.f;
+    r.height = sh;
+  }
+  if (!Panel || sw <= 0.f || sh <= 0.f) return;
+  Panel->set_anchorMin({r.x / sw, r.y / sh});
+  Panel->set_anchorMax({(r.x + r.width) / sw, (r.y + r.height) / sh});
+  engine::Log::Info(fmt::format("New safe area applied to {0}: x={1}, y={2}, w={3}, h={4} on full extents w={5}, h={6}",
+                                gameObject()->name(), r.x, r.y, r.width, r.height, engine::Screen::width(),
+                                engine::Screen::height()));
+}
+
+void FloatingImage::OnBeginDrag(engine::ui::PointerEventData&) {}
+
+void FloatingImage::OnDrag(engine::ui::PointerEventData& e) {
+  auto* rt = engine::ui::RectOf(gameObject());
+  if (rt && !(lastMousePos == engine::Vector2{0.f, 0.f}))
+    rt->set_anchoredPosition(rt->anchoredPosition() + (e.position - lastMousePos));
+  lastMousePos = e.position;
+}
+
+void FloatingImage::OnEndDrag(engine::ui::PointerEventData&) {
+  lastMousePos = {0.f, 0.f};
+  AdhereEdge();
+}
+
+void FloatingImage::AdhereEdge() {
+  auto* rt = engine::ui::RectOf(gameObject());
+  auto* parent = engine::ui::RectOf(engine::ParentObject(gameObject()));
+  if (!rt || !parent) return;
+  const engine::Vector2 at = rt->anchoredPosition();
+  const engine::Vector2 size = parent->rect().size();
+  const bool left = at.x <= 0.f, down = at.y <= 0.f;
+  const engine::Vector2 horizontal{left ? -size.x / 2.f : size.x / 2.f, at.y};
+  const engine::Vector2 vertical{at.x, down ? -size.y / 2.f : size.y / 2.f};
+  if (engine::Vector2::Distance(horizontal, at) <= engine::Vector2::Distance(vertical, at))
+    StartRoutine(Move(horizontal.x, horizontal.y, left ? &OnAdhereLeft : &OnAdhereRight));
+  else
+    StartRoutine(Move(vertical.x, vertical.y, down ? &OnAdhereDown : &OnAdhereUp));
+}
+
+engine::Routine FloatingImage::Move(float x, float y, const AdhereEvent* callback) {
+  co_await engine::NextFrame{};
+  auto* rt = engine::ui::RectOf(gameObject());
+  if (!rt) co_return;
+  rt->set_anchoredPosition({x, y});
+  if (callback) callback->Raise(rt);
+}
+
+}  // namespace TAMSEL::MODULE

@@ -1,0 +1,3 @@
+#pragma once
+// Lua bindings of the UI support components (SafeAreaVui, FloatingImage).
+void RegisterUiSupportBindings();
