@@ -1,9 +1,11 @@
 #include "engine/render/ImageCodec.h"
 
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,7 +32,6 @@ unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int
 // clash with another copy linked into the same program.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 8192
@@ -120,6 +121,89 @@ bool ValidSize(int width, int height) {
   return width > 0 && height > 0 && width <= kMaxTextureSize && height <= kMaxTextureSize;
 }
 
+// PNG goes through libpng, which checks every chunk's CRC and the zlib
+// checksums and refuses what is not a standard PNG (e.g. Apple's CgBI).
+// Errors longjmp back into DecodePngRows, so it holds no object with a
+// destructor; everything it fills lives in the caller.
+struct PngSource {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+  char reason[200] = {};
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->bytes.size() - source->at) png_error(png, "the file is truncated");
+  std::memcpy(out, source->bytes.data() + source->at, length);
+  source->at += length;
+}
+
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->reason, sizeof source->reason, "%s", message ? message : "unknown error");
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+struct PngDecode {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Image* image = nullptr;
+  std::vector<png_bytep>* rows = nullptr;
+};
+
+// Expands every PNG colour type to 8-bit RGBA the way the previous decoder
+// did: palette and low-bit grey expanded, tRNS to alpha, 16 bits cut to the
+// high byte, no gamma applied.
+bool DecodePngRows(PngDecode& d) {
+  if (setjmp(png_jmpbuf(d.png))) return false;
+  png_set_user_limits(d.png, kMaxTextureSize, kMaxTextureSize);
+  png_read_info(d.png, d.info);
+  png_set_expand(d.png);
+  png_set_strip_16(d.png);
+  png_set_gray_to_rgb(d.png);
+  png_set_add_alpha(d.png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(d.png);
+  png_read_update_info(d.png, d.info);
+  const png_uint_32 width = png_get_image_width(d.png, d.info);
+  const png_uint_32 height = png_get_image_height(d.png, d.info);
+  if (png_get_rowbytes(d.png, d.info) != static_cast<png_size_t>(width) * 4) png_error(d.png, "unexpected pixel layout");
+  d.image->width = static_cast<int>(width);
+  d.image->height = static_cast<int>(height);
+  d.image->pixels.resize(static_cast<std::size_t>(width) * height);
+  d.rows->resize(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    (*d.rows)[y] = reinterpret_cast<png_bytep>(d.image->pixels.data() + static_cast<std::size_t>(y) * width);
+  png_read_image(d.png, d.rows->data());
+  png_read_end(d.png, nullptr);  // checks the chunks up to IEND
+  return true;
+}
+
+std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+  static_assert(sizeof(Color32) == 4, "pixels are read straight into the image");
+  PngSource source{bytes};
+  PngDecode d;
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngError, PngWarning);
+  if (!d.png) return Fail(error, "cannot decode (out of memory)");
+  d.info = png_create_info_struct(d.png);
+  if (!d.info) {
+    png_destroy_read_struct(&d.png, nullptr, nullptr);
+    return Fail(error, "cannot decode (out of memory)");
+  }
+  png_set_read_fn(d.png, &source, PngRead);
+  Image image;
+  std::vector<png_bytep> rows;
+  d.image = &image;
+  d.rows = &rows;
+  const bool ok = DecodePngRows(d);
+  png_destroy_read_struct(&d.png, &d.info, nullptr);
+  if (!ok) return Fail(error, std::string("cannot decode (") + source.reason + ")");
+  if (!ValidSize(image.width, image.height))
+    return Fail(error, TooLarge(static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height)));
+  return image;
+}
+
 }  // namespace
 
 std::optional<Image> Decode(std::span<const std::uint8_t> bytes, std::string* error) {
@@ -134,6 +218,7 @@ std::optional<Image> Decode(std::span<const std::uint8_t> bytes, std::string* er
   if (DeclaredSize(bytes, declaredW, declaredH) && (declaredW > static_cast<std::uint32_t>(kMaxTextureSize) ||
                                                     declaredH > static_cast<std::uint32_t>(kMaxTextureSize)))
     return Fail(error, TooLarge(declaredW, declaredH));
+  if (png) return DecodePng(bytes, error);
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
   if (!data) return Fail(error, StbReason());
@@ -144,7 +229,7 @@ std::optional<Image> Decode(std::span<const std::uint8_t> bytes, std::string* er
   Image image;
   image.width = w;
   image.height = h;
-  image.isJpeg = !png;
+  image.isJpeg = true;
   image.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   std::memcpy(image.pixels.data(), data, image.pixels.size() * 4);
   stbi_image_free(data);

@@ -1,5 +1,6 @@
 #pragma once
-// Image files: PNG and JPEG decoding (stb_image) and PNG and JPEG encoding
+// Image files: PNG decoding (libpng, which checks chunk CRCs), JPEG decoding
+// (stb_image) and PNG and JPEG encoding
 // (stb_image_write, deflating with zlib). Decoding refuses images wider or
 // taller than kMaxTextureSize (8192), also when only a header claims that
 // size, and never trusts a length or size read from the file.

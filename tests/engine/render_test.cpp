@@ -476,6 +476,50 @@ TEST_F(Texture, DamagedFilesFailCleanly) {
   }
 }
 
+TEST_F(Texture, PngChecksumsAndTruncationAreRefused) {
+  auto source = TextureOf({"RGBW", "KYRG", "BWKY"});
+  const std::string png = AsText(source->EncodeToPNG());
+  auto decode = [](const std::string& bytes, std::string* error) {
+    return image::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), error);
+  };
+  // A valid file comes back with the same pixels.
+  std::string error;
+  auto back = decode(png, &error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_FALSE(back->isJpeg);
+  ASSERT_EQ(back->width, 4);
+  ASSERT_EQ(back->height, 3);
+  Texture2D loaded(1, 1);
+  ASSERT_TRUE(loaded.LoadImage(png));
+  EXPECT_TRUE(SameImage(loaded, {"RGBW", "KYRG", "BWKY"}));
+  // Chunks: signature (8), IHDR (8 + 13 + 4, its CRC at 29), then IDAT, then IEND (the last 12 bytes).
+  ASSERT_EQ(png.substr(12, 4), "IHDR");
+  ASSERT_EQ(png.substr(37, 4), "IDAT");
+  auto flipped = [&](std::size_t at) {
+    std::string bytes = png;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"IHDR CRC", flipped(29)}, Case{"IDAT CRC", flipped(png.size() - 13)},
+                        Case{"truncated in IDAT", png.substr(0, png.size() - 20)},
+                        Case{"no IEND", png.substr(0, png.size() - 12)}}) {
+    error.clear();
+    EXPECT_FALSE(decode(c.bytes, &error)) << c.what;
+    EXPECT_EQ(error.rfind("cannot decode (", 0), 0u) << c.what << ": " << error;
+    Texture2D t(1, 1);
+    EXPECT_FALSE(t.LoadImage(c.bytes)) << c.what;
+    EXPECT_EQ(t.width(), 1) << c.what;
+  }
+  // A header claiming 9000 px is refused from the header, before any decoding.
+  error.clear();
+  EXPECT_FALSE(decode(PngHeaderOnly(9000, 16), &error));
+  EXPECT_EQ(error, "the image is 9000 x 16, larger than 8192 x 8192");
+}
+
 TEST_F(Texture, ResourcesAndBundlesDecodeTextureFiles) {
   RegisterRenderTypes();
   auto pic = TextureOf({"RG", "BW"});
