@@ -1,8 +1,13 @@
 #include "engine/assets/AssetBundle.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -37,6 +42,8 @@ void PutU32(std::string& out, std::uint32_t v) {
 void PutU64(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
+std::atomic<std::uint64_t> fileBytesRead{0};
+
 std::uint64_t GetLE(const std::string& in, std::size_t at, int bytes) {
   std::uint64_t v = 0;
   for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
@@ -369,14 +376,55 @@ std::shared_ptr<Asset> FindInOtherLoadedBundles(const AssetBundle::Data* self, c
                                                 const std::type_info& type);
 }  // namespace
 
+// Where a bundle's bytes live: in memory, or in a file held open (so that a
+// file replaced on disk while the bundle is loaded does not change what it
+// reads) and read one range at a time, only as a load asks for it.
+class AssetBundle::Bytes {
+ public:
+  explicit Bytes(std::string memory) : memory_(std::move(memory)), size_(memory_.size()) {}
+  Bytes(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~Bytes() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Bytes(const Bytes&) = delete;
+  Bytes& operator=(const Bytes&) = delete;
+
+  std::uint64_t size() const { return size_; }
+
+  // False when the range is not all there (outside the length, or the file shrank).
+  bool Read(std::uint64_t offset, std::uint64_t length, std::string& out) const {
+    if (offset > size_ || length > size_ - offset) return false;
+    if (fd_ < 0) {
+      out.assign(memory_, static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+      return true;
+    }
+    out.resize(static_cast<std::size_t>(length));
+    std::uint64_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(fd_, out.data() + done, static_cast<std::size_t>(length - done),
+                                static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::uint64_t>(n);
+      fileBytesRead += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  std::string memory_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
 struct AssetBundle::Data : std::enable_shared_from_this<AssetBundle::Data> {
   enum class State { Loaded, Kept, Destroyed };
   using Key = std::pair<std::string, std::type_index>;
 
   std::string source;  // file path or the caller's name, for log lines
   std::string name;
-  std::string bytes;
-  std::size_t dataStart = 0;
+  std::unique_ptr<AssetBundle::Bytes> bytes;
+  std::uint64_t dataStart = 0;
   std::vector<AssetIndexEntry> assets;
   std::vector<SceneIndexEntry> scenes;
   std::map<std::string, std::size_t> byPath;
@@ -398,8 +446,13 @@ struct AssetBundle::Data : std::enable_shared_from_this<AssetBundle::Data> {
   }
 
   std::optional<std::string> ReadBlob(const Blob& b, const std::string& what) const {
-    const char* at = bytes.data() + dataStart + b.offset;
-    if (!b.deflated) return std::string(at, b.length);
+    std::string stored;
+    if (!bytes || !bytes->Read(dataStart + b.offset, b.length, stored)) {
+      Error(what + ": cannot read its data");
+      return std::nullopt;
+    }
+    if (!b.deflated) return stored;
+    const char* at = stored.data();
     std::string out(b.originalLength, '\0');
     uLongf produced = static_cast<uLongf>(b.originalLength);
     uLong consumed = static_cast<uLong>(b.length);
@@ -500,7 +553,7 @@ struct AssetBundle::Data : std::enable_shared_from_this<AssetBundle::Data> {
       cache.clear();
       keptCache.clear();
       state = State::Destroyed;
-      std::string().swap(bytes);
+      bytes.reset();
       assets.clear();
       scenes.clear();
       byPath.clear();
@@ -535,31 +588,35 @@ std::shared_ptr<Asset> FindInOtherLoadedBundles(const AssetBundle::Data* self, c
 }
 
 // Null and the reason when the bytes are not a whole, consistent bundle.
-std::shared_ptr<AssetBundle::Data> Parse(std::string bytes, const std::string& source, std::string& error,
-                                         bool& sceneBundle) {
+// Reads the header and the index only, each checked against the real length
+// first; the blobs stay where they are until a load asks for one.
+std::shared_ptr<AssetBundle::Data> Parse(std::unique_ptr<AssetBundle::Bytes> bytes, const std::string& source,
+                                         std::string& error, bool& sceneBundle) {
   auto fail = [&](std::string why) {
     error = std::move(why);
     return std::shared_ptr<AssetBundle::Data>();
   };
-  if (bytes.empty()) return fail("empty file");
-  if (bytes.size() < bf::kHeaderSize)
-    return fail("truncated header (" + std::to_string(bytes.size()) + " of " + std::to_string(bf::kHeaderSize) +
-                " bytes)");
-  if (std::memcmp(bytes.data(), bf::kMagic, sizeof bf::kMagic) != 0) return fail("not a bundle (bad magic)");
-  auto version = static_cast<std::uint32_t>(GetLE(bytes, 8, 4));
+  const std::uint64_t size = bytes->size();
+  if (size == 0) return fail("empty file");
+  if (size < bf::kHeaderSize)
+    return fail("truncated header (" + std::to_string(size) + " of " + std::to_string(bf::kHeaderSize) + " bytes)");
+  std::string header;
+  if (!bytes->Read(0, bf::kHeaderSize, header)) return fail("cannot read the header");
+  if (std::memcmp(header.data(), bf::kMagic, sizeof bf::kMagic) != 0) return fail("not a bundle (bad magic)");
+  auto version = static_cast<std::uint32_t>(GetLE(header, 8, 4));
   if (version != bf::kVersion) return fail("unsupported format version " + std::to_string(version));
-  auto flags = static_cast<std::uint32_t>(GetLE(bytes, 12, 4));
+  auto flags = static_cast<std::uint32_t>(GetLE(header, 12, 4));
   if (flags & ~bf::kFlagScenes) return fail("unknown flags " + std::to_string(flags));
-  std::uint64_t indexOffset = GetLE(bytes, 16, 8);
-  std::uint64_t indexLength = GetLE(bytes, 24, 8);
-  std::uint64_t size = bytes.size();
+  std::uint64_t indexOffset = GetLE(header, 16, 8);
+  std::uint64_t indexLength = GetLE(header, 24, 8);
   if (indexOffset < bf::kHeaderSize || indexOffset > size || indexLength > size - indexOffset)
     return fail("index (offset " + std::to_string(indexOffset) + ", length " + std::to_string(indexLength) +
                 ") lies outside the file of " + std::to_string(size) + " bytes");
   if (indexLength > bf::kMaxIndexLength) return fail("index of " + std::to_string(indexLength) + " bytes is too large");
 
-  Json index = Json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(indexOffset),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(indexOffset + indexLength), nullptr, false);
+  std::string indexText;
+  if (!bytes->Read(indexOffset, indexLength, indexText)) return fail("cannot read the index");
+  Json index = Json::parse(indexText, nullptr, false);
   if (index.is_discarded()) return fail("index is not valid JSON");
   if (!index.is_object() || !index.contains("assets") || !index["assets"].is_array() || !index.contains("scenes") ||
       !index["scenes"].is_array())
@@ -567,7 +624,7 @@ std::shared_ptr<AssetBundle::Data> Parse(std::string bytes, const std::string& s
 
   auto data = std::make_shared<AssetBundle::Data>();
   data->source = source;
-  data->dataStart = static_cast<std::size_t>(indexOffset + indexLength);
+  data->dataStart = indexOffset + indexLength;
   std::uint64_t dataSize = size - data->dataStart;
   IndexReader r;
   if (!r.Text(index, "name", data->name) || data->name.empty()) return fail("damaged index: the bundle has no name");
@@ -608,7 +665,9 @@ std::shared_ptr<AssetBundle::Data> Parse(std::string bytes, const std::string& s
 
 }  // namespace
 
-std::shared_ptr<AssetBundle> AssetBundle::Open(std::string bytes, const std::string& source) {
+std::uint64_t AssetBundle::BytesReadFromFiles() { return fileBytesRead.load(); }
+
+std::shared_ptr<AssetBundle> AssetBundle::Open(std::unique_ptr<AssetBundle::Bytes> bytes, const std::string& source) {
   static const bool hooked = [] {
     // A new world starts with no bundle; the scene manager has already dropped their sources.
     World::hooks().reset.Add([] {
@@ -646,22 +705,23 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(std::string bytes, const std::str
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
-  std::error_code ec;
-  auto length = fs::file_size(path, ec);
-  if (!ec && length > kMaxFileLength) {
-    Log::Error("AssetBundle: " + path + ": file of " + std::to_string(length) + " bytes is too large");
-    return nullptr;
-  }
-  auto bytes = ReadFileText(path);
-  if (!bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
     Log::Error("AssetBundle: " + path + ": cannot read the file");
     return nullptr;
   }
-  return Open(std::move(*bytes), path);
+  auto bytes = std::make_unique<AssetBundle::Bytes>(fd, static_cast<std::uint64_t>(st.st_size));
+  if (bytes->size() > kMaxFileLength) {
+    Log::Error("AssetBundle: " + path + ": file of " + std::to_string(bytes->size()) + " bytes is too large");
+    return nullptr;
+  }
+  return Open(std::move(bytes), path);
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, const std::string& sourceName) {
-  return Open(std::move(bytes), sourceName);
+  return Open(std::make_unique<AssetBundle::Bytes>(std::move(bytes)), sourceName);
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(const std::string& path) {

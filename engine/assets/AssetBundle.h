@@ -141,6 +141,10 @@ class AssetBundle : public Object {
   // Loads now; the request completes at the end of the next frame.
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(const std::string& path);
 
+  // A file's header and index are read when it loads, each blob when a load
+  // asks for it. How many bytes have been read from bundle files so far.
+  static std::uint64_t BytesReadFromFiles();
+
   // Loaded bundles, in load order.
   static std::vector<AssetBundle*> GetAllLoadedAssetBundles();
   static void UnloadAllAssetBundles(bool unloadAllObjects);
@@ -172,11 +176,12 @@ class AssetBundle : public Object {
   void Unload(bool unloadAllLoadedObjects);
 
   struct Data;  // the parsed file; shared with documents that refer into it
+  class Bytes;  // where its bytes are read from
   const Data* data() const { return data_.get(); }
 
  private:
   AssetBundle() = default;
-  static std::shared_ptr<AssetBundle> Open(std::string bytes, const std::string& source);
+  static std::shared_ptr<AssetBundle> Open(std::unique_ptr<Bytes> bytes, const std::string& source);
   // removeSceneSource is false when the scene manager has already forgotten it (world reset).
   void Release(bool destroyObjects, bool removeSceneSource);
 

@@ -416,6 +416,59 @@ TEST_F(AssetBundleTest, DamagedBundlesFailToLoadWithTheReason) {
   EXPECT_TRUE(log.Contains("AssetBundle: " + path + ": index"));
 }
 
+TEST_F(AssetBundleTest, AFileIsCheckedByItsIndexAndItsBlobsAreReadOnlyWhenLoaded) {
+  const std::string good = EncodeAssetBundle(TextBundle(), true);
+  const std::uint64_t indexLength = GetLE(good, 24);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::string path = (temp / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+
+  // A header claiming more than the file holds is refused from the header alone.
+  std::string claimsMore = good;
+  PutLE(claimsMore, 24, good.size(), 8);
+  std::string path = write("claims-more.bundle", claimsMore);
+  std::uint64_t before = AssetBundle::BytesReadFromFiles();
+  {
+    LogCapture log;
+    EXPECT_FALSE(AssetBundle::LoadFromFile(path));
+    EXPECT_TRUE(log.Contains("lies outside the file of " + std::to_string(good.size()) + " bytes"));
+  }
+  EXPECT_EQ(AssetBundle::BytesReadFromFiles() - before, 32u);
+
+  // A 1 GiB file (sparse: almost nothing is written) whose index is damaged:
+  // refused after reading the header and the index, none of the blob bytes.
+  const std::string damagedIndex = "{\"name\": \"big\", \"assets\": [" + std::string(1000, '{');
+  path = write("huge.bundle", RawBundle(damagedIndex, ""));
+  std::filesystem::resize_file(path, 1ull << 30);
+  before = AssetBundle::BytesReadFromFiles();
+  {
+    LogCapture log;
+    EXPECT_FALSE(AssetBundle::LoadFromFile(path));
+    EXPECT_TRUE(log.Contains("index is not valid JSON"));
+  }
+  EXPECT_EQ(AssetBundle::BytesReadFromFiles() - before, 32u + damagedIndex.size());
+  std::filesystem::remove(path);
+
+  // A whole bundle: the header and index when it loads, each blob when asked for.
+  path = write("lua.bundle", good);
+  before = AssetBundle::BytesReadFromFiles();
+  auto bundle = AssetBundle::LoadFromFile(path);
+  ASSERT_TRUE(bundle);
+  EXPECT_EQ(AssetBundle::BytesReadFromFiles() - before, 32u + indexLength);
+  const Json index = IndexOf(good);
+  const std::uint64_t utilLength = index["assets"][1]["length"].get<std::uint64_t>();
+  before = AssetBundle::BytesReadFromFiles();
+  ASSERT_TRUE(bundle->LoadAsset<TextAsset>("assets/test/lua/util.lua"));
+  EXPECT_EQ(AssetBundle::BytesReadFromFiles() - before, utilLength);
+  // The open file is what it reads, also after the path is replaced on disk.
+  std::filesystem::rename(write("other.bundle", EncodeAssetBundle(TextBundle("test/other.bundle"), true)), path);
+  auto main = bundle->LoadAsset<TextAsset>("assets/test/lua/main.lua");
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->text(), "print('main') -- " + std::string(200, 'x'));
+}
+
 TEST_F(AssetBundleTest, DamagedBlobsFailToLoadTheirAssetOnly) {
   // A real zlib stream of 100 bytes, from the writer.
   AssetBundleContent hello;
