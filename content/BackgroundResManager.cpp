@@ -4,7 +4,9 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "content/Platform.h"
 #include "content/WebRequestDownload.h"
@@ -28,6 +30,7 @@ namespace {
 const char* kLog = "BackgroundResManager: ";
 const char* kTaskInfoFileName = "task_info.json";
 const char* kHoldingFolderName = "unzipped";
+const char* kAsideFolderName = "replaced";
 
 std::string Now() { return TollbrookMain::Extensions::GetTamselDateString(std::chrono::system_clock::now()); }
 
@@ -39,6 +42,85 @@ bool ReadString(const Json& task, const char* name, std::string& out, std::strin
     return false;
   }
   out = it->get<std::string>();
+  return true;
+}
+
+// Moves every file of the holding folder into the pack folders, or none:
+// every destination is checked before the first move, and each file a move
+// replaces is set aside until the last one is in, so that a failure half-way
+// puts everything back. A run killed half-way leaves the rest in the holding
+// folder, which the next run moves in.
+bool DeployAllOrNothing(const fs::path& holding, const fs::path& target, const fs::path& aside, std::string& why) {
+  std::vector<fs::path> files;  // below holding
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(holding, ec), end; !ec && it != end; it.increment(ec))
+    if (!fs::is_directory(it->symlink_status(ec)) && !ec) files.push_back(it->path().lexically_relative(holding));
+  if (ec) {
+    why = "cannot list " + holding.string() + ": " + ec.message();
+    return false;
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& rel : files) {
+    fs::path at = target;
+    for (auto part = rel.begin(); part != rel.end(); ++part) {
+      at /= *part;
+      const bool last = std::next(part) == rel.end();
+      const fs::file_status status = last ? fs::symlink_status(at, ec) : fs::status(at, ec);
+      if (status.type() == fs::file_type::not_found) break;
+      if (status.type() == fs::file_type::none) {
+        why = "cannot check " + at.string() + ": " + ec.message();
+        return false;
+      }
+      if (last && fs::is_directory(status)) {
+        why = "its file " + rel.generic_string() + " would replace the folder " + at.string();
+        return false;
+      }
+      if (!last && !fs::is_directory(status)) {
+        why = "its file " + rel.generic_string() + " needs a folder where " + at.string() + " is a file";
+        return false;
+      }
+    }
+  }
+
+  struct Move {
+    fs::path rel;
+    bool replaced = false;
+    bool movedIn = false;
+  };
+  std::vector<Move> moves;
+  std::vector<fs::path> created;  // folders made in the packs, outermost first
+  fs::remove_all(aside, ec);      // left by a run killed half-way; what it held is replaced already
+  try {
+    for (const fs::path& rel : files) {
+      const fs::path to = target / rel;
+      std::vector<fs::path> missing;
+      for (fs::path p = to.parent_path(); !fs::exists(p); p = p.parent_path()) missing.push_back(p);
+      for (auto p = missing.rbegin(); p != missing.rend(); ++p) {
+        fs::create_directory(*p);
+        created.push_back(*p);
+      }
+      Move& move = moves.emplace_back(Move{rel});
+      if (fs::exists(fs::symlink_status(to))) {
+        fs::create_directories((aside / rel).parent_path());
+        fs::rename(to, aside / rel);
+        move.replaced = true;
+      }
+      fs::rename(holding / rel, to);
+      move.movedIn = true;
+    }
+  } catch (const std::exception& e) {
+    why = e.what();
+    std::error_code ignored;
+    for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+      if (m->movedIn) fs::rename(target / m->rel, holding / m->rel, ignored);
+      if (m->replaced) fs::rename(aside / m->rel, target / m->rel, ignored);
+    }
+    for (auto p = created.rbegin(); p != created.rend(); ++p) fs::remove(*p, ignored);  // only when empty
+    fs::remove_all(aside, ignored);
+    return false;
+  }
+  fs::remove_all(aside, ec);
+  fs::remove_all(holding, ec);
   return true;
 }
 
@@ -174,12 +256,18 @@ void BackgroundDownloadTask::Deploy() {
     DeletePackage();
     return;
   }
-  try {
-    TollbrookMain::Extensions::MoveDirectory(holding, BackgroundResManager::DEPLOY_TARGET());
-  } catch (const std::exception& e) {
-    Log::Error(std::string(kLog) + "deployment of " + fileName + " failed: " + e.what());
-    stepFailed_ = true;
+  std::string why;
+  if (!DeployAllOrNothing(holding, BackgroundResManager::DEPLOY_TARGET(),
+                          BackgroundResManager::BG_RES_ROOT() + kAsideFolderName, why)) {
+    // Refused whole: the pack folders are as they were. The task is over (its
+    // command never runs) and says why at every later start; its files must
+    // not ride along with the next package's.
+    Log::Error(std::string(kLog) + "deployment of " + fileName + " refused, nothing was changed: " + why);
+    fs::remove_all(holding, ec);
     DeletePackage();
+    deployError = why;
+    set_state(TaskState::Finished);
+    stepFailed_ = true;
     return;
   }
   set_state(TaskState::ToBeExecuted);
@@ -233,13 +321,15 @@ std::string BGDTasks::ToJson() const {
   Json list = Json::array();
   for (const Task& t : tasks) {
     if (!t) continue;
-    list.push_back(Json{{"url", t->url},
-                        {"md5", t->md5},
-                        {"luaCmd", t->luaCmd},
-                        {"fileName", t->fileName},
-                        {"downloadedTime", t->downloadedTime},
-                        {"deployedTime", t->deployedTime},
-                        {"_state", static_cast<int>(t->_state)}});
+    Json task{{"url", t->url},
+              {"md5", t->md5},
+              {"luaCmd", t->luaCmd},
+              {"fileName", t->fileName},
+              {"downloadedTime", t->downloadedTime},
+              {"deployedTime", t->deployedTime},
+              {"_state", static_cast<int>(t->_state)}};
+    if (!t->deployError.empty()) task["deployError"] = t->deployError;
+    list.push_back(std::move(task));
   }
   return Json{{"tasks", list}}.dump();
 }
@@ -262,7 +352,8 @@ std::optional<BGDTasks> BGDTasks::FromJson(const std::string& text, std::string*
     if (!ReadString(item, "url", t->url, &why) || !ReadString(item, "md5", t->md5, &why) ||
         !ReadString(item, "luaCmd", t->luaCmd, &why) || !ReadString(item, "fileName", t->fileName, &why) ||
         !ReadString(item, "downloadedTime", t->downloadedTime, &why) ||
-        !ReadString(item, "deployedTime", t->deployedTime, &why))
+        !ReadString(item, "deployedTime", t->deployedTime, &why) ||
+        !ReadString(item, "deployError", t->deployError, &why))
       return fail(why);
     auto state = item.find("_state");
     if (state != item.end()) {
@@ -378,6 +469,8 @@ engine::Routine BackgroundResManager::CheckTaskFinished() {
   if (!manager) co_return;
   const std::vector<BGDTasks::Task> list = manager->tasks.tasks;
   for (const auto& task : list) {
+    if (!task->deployError.empty())
+      Log::Warning(std::string(kLog) + "hot-fix " + task->fileName + " was refused at deployment: " + task->deployError);
     if (task->state() != TaskState::ToBeCopied) continue;
     co_await task->Run(TaskState::Finished, true);
     if (BackgroundResManager* live = Instance()) live->Save();

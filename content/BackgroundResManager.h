@@ -44,6 +44,7 @@ class BackgroundDownloadTask : public std::enable_shared_from_this<BackgroundDow
   std::string fileName;  // the full address's last "/" segment
   std::string downloadedTime;  // yyyyMMddHHmmss, local time
   std::string deployedTime;
+  std::string deployError;  // why the package was refused at deployment; empty unless it was
   TaskState _state = TaskState::ToBeDownloaded;
 
   // In memory only.

@@ -55,9 +55,13 @@ struct Entry {
 };
 
 // Every entry's name and size checked before anything is written.
-bool ListEntries(zip_t* archive, std::vector<Entry>& out, std::string* error) {
+bool ListEntries(zip_t* archive, std::vector<Entry>& out, std::uint64_t& total, std::string* error) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return Fail(error, "cannot count the entries");
+  if (static_cast<std::uint64_t>(count) > ZipHelper::maxEntryCount)
+    return Fail(error, "the zip has " + std::to_string(count) + " entries, more than " +
+                           std::to_string(ZipHelper::maxEntryCount));
+  total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -77,6 +81,10 @@ bool ListEntries(zip_t* archive, std::vector<Entry>& out, std::string* error) {
     if (!e.folder && e.size > ZipHelper::maxEntrySize)
       return Fail(error, "entry " + Quote(e.name) + " is larger than " + std::to_string(ZipHelper::maxEntrySize) +
                              " bytes (" + std::to_string(e.size) + ")");
+    // Each entry is held to its announced size when written, so the sum bounds what is written.
+    if (!e.folder) total += e.size;
+    if (total > ZipHelper::maxTotalSize)
+      return Fail(error, "the entries add up to more than " + std::to_string(ZipHelper::maxTotalSize) + " bytes");
     out.push_back(std::move(e));
   }
   return true;
@@ -117,7 +125,16 @@ bool ZipHelper::UnzipFile(const std::string& zipPath, const std::string& destina
   Archive archive(zip_open(zipPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
   if (!archive) return Fail(error, "cannot open zip " + zipPath + ": " + OpenError(code));
   std::vector<Entry> entries;
-  if (!ListEntries(archive.get(), entries, error)) return false;
+  std::uint64_t total = 0;
+  if (!ListEntries(archive.get(), entries, total, error)) return false;
+  // Room for every entry before the first is written.
+  fs::path existing = fs::absolute(dest);
+  std::error_code spaceError;
+  while (!fs::exists(existing, spaceError) && existing != existing.parent_path()) existing = existing.parent_path();
+  const fs::space_info space = fs::space(existing, spaceError);
+  if (!spaceError && space.available < total)
+    return Fail(error, "not enough free space for " + zipPath + " (" + std::to_string(total) + " bytes, " +
+                           std::to_string(space.available) + " free)");
 
   std::error_code ec;
   fs::remove_all(partial, ec);  // left over from a run that stopped half-way

@@ -7,7 +7,8 @@
 // destination as it was. Entry names must be safe relative paths (no "..",
 // no leading "/", no back-slash, no empty segment, no NUL) and may not start
 // with "background/", the hot-fix updater's own folder; an entry larger than
-// maxEntrySize is refused. Every entry is written as a plain file (a link
+// maxEntrySize is refused, and so is a zip of more than maxEntryCount entries
+// or whose entries add up to more than maxTotalSize. Every entry is written as a plain file (a link
 // stored in the zip becomes a file holding its target text).
 //
 //   std::string error;
@@ -26,6 +27,11 @@ class ZipHelper {
   // Largest uncompressed entry UnzipFile accepts.
   static constexpr std::uint64_t kDefaultMaxEntrySize = 256ull << 20;
   static inline std::uint64_t maxEntrySize = kDefaultMaxEntrySize;
+  // Most entries, and most bytes all entries together, UnzipFile accepts.
+  static constexpr std::uint64_t kDefaultMaxEntryCount = 20000;
+  static inline std::uint64_t maxEntryCount = kDefaultMaxEntryCount;
+  static constexpr std::uint64_t kDefaultMaxTotalSize = 1ull << 30;
+  static inline std::uint64_t maxTotalSize = kDefaultMaxTotalSize;
 
   // Unpacks every entry into destination (created when missing; files of the
   // same name are replaced). False, with the reason in error, when the zip

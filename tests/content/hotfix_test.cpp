@@ -63,6 +63,8 @@ class HotfixTest : public ContentTest {
   }
   void TearDown() override {
     ZipHelper::maxEntrySize = ZipHelper::kDefaultMaxEntrySize;
+    ZipHelper::maxEntryCount = ZipHelper::kDefaultMaxEntryCount;
+    ZipHelper::maxTotalSize = ZipHelper::kDefaultMaxTotalSize;
     server.reset();
     ContentTest::TearDown();
   }
@@ -242,6 +244,8 @@ TEST_F(HotfixTest, RefusedPackagesLeaveThePackFoldersAndTheHoldingFolderAlone) {
     std::uint64_t cap = 0;  // 0: the default cap
     TaskState after;
     std::string logged;
+    std::uint64_t countCap = 0;  // 0: the default caps
+    std::uint64_t totalCap = 0;
   };
   const std::pair<std::string, std::string> good{"mainapp/mainapp/lua.bundle", "new lua"};
   const std::vector<Case> cases = {
@@ -259,6 +263,11 @@ TEST_F(HotfixTest, RefusedPackagesLeaveThePackFoldersAndTheHoldingFolderAlone) {
        TaskState::ToBeUncompressed, "hot-fix updater's own folder"},
       {"an oversized entry", {good, {"mainapp/mainapp/big.bundle", std::string(4096, 'b')}}, "Fix()", Case::Good, 1024,
        TaskState::ToBeUncompressed, "is larger than 1024 bytes"},
+      {"more entries than the cap", {good, {"mainapp/a.txt", "a"}, {"mainapp/b.txt", "b"}}, "Fix()", Case::Good, {},
+       TaskState::ToBeUncompressed, "the zip has 3 entries, more than 2", 2},
+      {"more bytes in all than the cap",
+       {good, {"mainapp/a.txt", std::string(3000, 'a')}, {"mainapp/b.txt", std::string(3000, 'b')}}, "Fix()",
+       Case::Good, {}, TaskState::ToBeUncompressed, "the entries add up to more than 5000 bytes", 0, 5000},
       {"not a zip", {{"", ""}}, "Fix()", Case::Good, {}, TaskState::ToBeUncompressed, "cannot open zip"},
       {"bytes after the zip's end", {good, {"<trailing>", ""}}, "Fix()", Case::Good, {}, TaskState::ToBeDownloaded,
        "does not end with its zip end record"},
@@ -267,6 +276,8 @@ TEST_F(HotfixTest, RefusedPackagesLeaveThePackFoldersAndTheHoldingFolderAlone) {
     SCOPED_TRACE(c.name);
     Fresh();
     if (c.cap) ZipHelper::maxEntrySize = c.cap;
+    if (c.countCap) ZipHelper::maxEntryCount = c.countCap;
+    if (c.totalCap) ZipHelper::maxTotalSize = c.totalCap;
     auto entries = c.entries;
     for (auto& [name, bytes] : entries)
       if (name == "<absolute>") name = (temp / "evil.txt").string();
@@ -392,6 +403,55 @@ TEST_F(HotfixTest, TwoPackagesShareTheHoldingFolder) {
   Restart();
   EXPECT_EQ(commands, (std::vector<std::string>{"A()", "B()"}));
   EXPECT_EQ(StoredTask(1)["_state"], 4);
+}
+
+TEST_F(HotfixTest, APackageThatDoesNotFitThePackFoldersIsRefusedWholeAndReportedAtLaterStarts) {
+  struct Case {
+    const char* what;
+    std::string blocker;  // what the installed packs hold in the way
+    bool blockerIsFolder;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"a file where the packs have a folder", "mainapp/mainapp/f09", true,
+                             "its file mainapp/mainapp/f09 would replace the folder"},
+                        Case{"a folder where the packs have a file", "mainapp/mainapp", false,
+                             "its file mainapp/mainapp/f00 needs a folder where"}}) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Files installed = kInstalled;
+    if (c.blockerIsFolder) {
+      Write(Packs() / c.blocker / "inside.txt", "inside");
+      installed[c.blocker + "/inside.txt"] = "inside";
+    } else {
+      fs::remove_all(Packs() / c.blocker);
+      Write(Packs() / c.blocker, "a file");
+      installed = {{c.blocker, "a file"}};
+    }
+    Files fix;
+    for (int i = 0; i < 20; ++i) fix[std::string(i < 10 ? "mainapp/mainapp/f0" : "mainapp/mainapp/f") + std::to_string(i)] = std::to_string(i);
+    fix["mainapp/mainapp/lua.bundle"] = "new lua";
+    ASSERT_TRUE(Fetch(Publish("fixes", fix, "Fix()"), "Fix()"));
+    ASSERT_EQ(Task()->state(), TaskState::ToBeCopied);
+    Step(6 * 60);  // the pass ends
+
+    LogCapture log;
+    Restart();
+    EXPECT_TRUE(log.Contains("deployment of fix.zip refused, nothing was changed: " + c.reason));
+    EXPECT_EQ(Installed(), installed);
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(Task()->state(), TaskState::Finished);
+    EXPECT_NE(StoredTask()["deployError"].get<std::string>().find(c.reason), std::string::npos);
+    EXPECT_FALSE(fs::exists(Background() / "unzipped"));
+    EXPECT_FALSE(fs::exists(Background() / "replaced"));
+
+    // Later starts say so and change nothing.
+    LogCapture later;
+    Restart();
+    EXPECT_TRUE(later.Contains("hot-fix fix.zip was refused at deployment: " + c.reason));
+    EXPECT_FALSE(later.Contains("deployment of fix.zip refused"));
+    EXPECT_EQ(Installed(), installed);
+    EXPECT_TRUE(commands.empty());
+  }
 }
 
 TEST_F(HotfixTest, AddingTasks) {
