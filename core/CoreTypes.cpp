@@ -18,5 +18,7 @@ void RegisterCoreTypes() {
   engine::ComponentFactory::Register<RuntimeDebug>("RuntimeDebug");
   engine::ComponentFactory::Register<TAMSEL::MODULE::SafeAreaVui>("SafeAreaVui");
   engine::ComponentFactory::Register<TAMSEL::MODULE::FloatingImage>("FloatingImage");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::SortLayerHelperScript>("SortLayerHelperScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::FocusInputFields>("FocusInputFields");
 }
 

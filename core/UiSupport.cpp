@@ -8,6 +8,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 
 namespace TAMSEL::MODULE {
@@ -105,6 +107,44 @@ engine::Routine FloatingImage::Move(float x, float y, const AdhereEvent* callbac
   if (!rt) co_return;
   rt->set_anchoredPosition({x, y});
   if (callback) callback->Raise(rt);
+}
+
+void SortLayerHelperScript::Awake() {
+  if (!autoSet) return;
+  AutoGetContent();
+  ResetValue();
+}
+
+void SortLayerHelperScript::Start() { Awake(); }
+
+void SortLayerHelperScript::AutoGetContent() {
+  renderers.clear();
+  for (engine::Renderer* r : gameObject()->GetComponentsInChildren<engine::Renderer>(true)) renderers.emplace_back(r);
+}
+
+void SortLayerHelperScript::ResetValue() {
+  for (auto& r : renderers) {
+    if (!r) continue;
+    r->sortingLayerName = layerName;
+    r->sortingOrder = layerValue;
+  }
+}
+
+void SortLayerHelperScript::set_LayerName(const std::string& name) {
+  layerName = name;
+  AutoGetContent();
+  ResetValue();
+}
+
+void SortLayerHelperScript::set_LayerValue(int value) {
+  layerValue = value;
+  ResetValue();
+}
+
+void FocusInputFields::Start() { inputField = gameObject()->GetComponent<engine::ui::InputField>(); }
+
+void FocusInputFields::OnSelect(engine::ui::BaseEventData&) {
+  if (inputField) inputField->set_text("");
 }
 
 }  // namespace TAMSEL::MODULE

@@ -1,8 +1,10 @@
 #pragma once
 // Small components that layouts place on UI objects: a panel kept inside the
-// screen's safe area, and a draggable image that snaps to an edge of its
-// parent.
+// screen's safe area, a draggable image that snaps to an edge of its parent,
+// one sorting layer for every renderer below an object, and an input field
+// cleared when selected.
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -12,11 +14,13 @@
 #include "engine/ui/Image.h"
 
 namespace engine {
+class Renderer;
 class Texture;
-}
+}  // namespace engine
 namespace engine::ui {
+class InputField;
 class RectTransform;
-}
+}  // namespace engine::ui
 
 namespace TAMSEL::MODULE {
 
@@ -67,6 +71,38 @@ class FloatingImage : public engine::ui::Image,
   void AdhereEdge();
   // Places the image at (x, y) one frame later, then calls the callback.
   engine::Routine Move(float x, float y, const AdhereEvent* callback);
+};
+
+// Gives every renderer in its object's tree (inactive ones too) one sorting
+// layer and order.
+class SortLayerHelperScript : public engine::Component {
+ public:
+  std::vector<engine::Ref<engine::Renderer>> renderers;
+  bool autoSet = false;
+  std::string layerName;
+  int layerValue = 0;
+
+  void Awake() override;
+  void Start() override;
+  // Collects the renderers of the tree again.
+  void AutoGetContent();
+  // Applies the layer and order to the renderers collected.
+  void ResetValue();
+  const std::string& LayerName() const { return layerName; }
+  // Collects the renderers again and applies.
+  void set_LayerName(const std::string& name);
+  int LayerValue() const { return layerValue; }
+  // Applies to the renderers collected before.
+  void set_LayerValue(int value);
+};
+
+// Clears its object's input field whenever the field is selected.
+class FocusInputFields : public engine::Component, public engine::ui::ISelectHandler {
+ public:
+  engine::Ref<engine::ui::InputField> inputField;
+
+  void Start() override;
+  void OnSelect(engine::ui::BaseEventData& e) override;
 };
 
 }  // namespace TAMSEL::MODULE

@@ -27,4 +27,15 @@ void RegisterUiSupportBindings() {
       .Event("OnAdhereUp", &F::OnAdhereUp)
       .Event("OnAdhereDown", &F::OnAdhereDown)
       .Method("AdhereEdge", &F::AdhereEdge);
+  using L = TAMSEL::MODULE::SortLayerHelperScript;
+  lua::Bind<L>("TAMSEL.MODULE.SortLayerHelperScript")
+      .Base<engine::Component>()
+      .Field("autoSet", &L::autoSet)
+      .Field("layerName", &L::layerName)
+      .Field("layerValue", &L::layerValue)
+      .Property("LayerName", &L::LayerName, &L::set_LayerName)
+      .Property("LayerValue", &L::LayerValue, &L::set_LayerValue)
+      .Method("AutoGetContent", &L::AutoGetContent)
+      .Method("ResetValue", &L::ResetValue);
+  lua::Bind<TAMSEL::MODULE::FocusInputFields>("TAMSEL.MODULE.FocusInputFields").Base<engine::Component>();
 }

@@ -1,3 +1,3 @@
 #pragma once
-// Lua bindings of the UI support components (SafeAreaVui, FloatingImage).
+// Lua bindings of the UI support components (SafeAreaVui, FloatingImage, SortLayerHelperScript, FocusInputFields).
 void RegisterUiSupportBindings();

@@ -8,6 +8,9 @@
 #include "core/UiSupport.h"
 #include "core/lua/CoreBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "pointer_support.h"
 
@@ -126,6 +129,49 @@ TEST_F(UiSupportTest, FloatingImageFollowsTheDragAndSnapsOnRelease) {
   // Right point (100, -5) is 85 away, bottom point (15, -50) 45: it goes down.
   EXPECT_EQ(rt->anchoredPosition(), (Vector2{15, -50}));
   EXPECT_EQ(downs, 1);
+}
+
+TEST_F(UiSupportTest, SortLayerHelperGivesTheTreeOneLayerAndOrder) {
+  auto* root = GameObject::Create("Root");
+  auto* a = GameObject::Create("A", root)->AddComponent<engine::SpriteRenderer>();
+  auto* hidden = GameObject::Create("Hidden", root);
+  auto* b = GameObject::Create("B", hidden)->AddComponent<engine::SpriteRenderer>();
+  hidden->SetActive(false);
+  auto* helper = root->AddComponent<TAMSEL::MODULE::SortLayerHelperScript>();
+  Step();
+  helper->set_LayerValue(7);  // nothing collected yet: no renderer changes
+  EXPECT_EQ(a->sortingOrder, 0);
+  helper->set_LayerName("Effects");  // collects and applies both
+  for (engine::Renderer* r : {static_cast<engine::Renderer*>(a), static_cast<engine::Renderer*>(b)}) {
+    EXPECT_EQ(r->sortingLayerName, "Effects");
+    EXPECT_EQ(r->sortingOrder, 7);
+  }
+  auto* late = GameObject::Create("Late", root)->AddComponent<engine::SpriteRenderer>();
+  helper->set_LayerValue(9);  // only the ones collected before
+  EXPECT_EQ(a->sortingOrder, 9);
+  EXPECT_EQ(late->sortingOrder, 0);
+
+  // autoSet applies when the helper starts.
+  auto* other = GameObject::Create("Other");
+  auto* c = GameObject::Create("C", other)->AddComponent<engine::SpriteRenderer>();
+  auto* autoHelper = other->AddComponent<TAMSEL::MODULE::SortLayerHelperScript>();
+  autoHelper->autoSet = true;
+  autoHelper->layerName = "UI";
+  autoHelper->layerValue = 3;
+  Step();
+  EXPECT_EQ(c->sortingLayerName, "UI");
+  EXPECT_EQ(c->sortingOrder, 3);
+}
+
+TEST_F(UiSupportTest, FocusInputFieldsClearsTheFieldWhenSelected) {
+  GameObject* go = Box("Field", {10, 10, 100, 30});
+  auto* field = go->AddComponent<engine::ui::InputField>();
+  go->AddComponent<TAMSEL::MODULE::FocusInputFields>();
+  field->set_text("old name");
+  Step();
+  Play(TapAt(20, 20));
+  EXPECT_TRUE(field->isFocused());
+  EXPECT_EQ(field->text(), "");
 }
 
 TEST_F(UiSupportTest, ScriptsSetTheFieldsAndSubscribe) {
