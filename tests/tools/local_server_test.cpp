@@ -327,3 +327,45 @@ TEST_F(LocalServerTest, PortsAreReportedAndABusyPortFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocalServerTest, OnlyRegularFilesWhoseRealPathIsInsideTheRootAreServed) {
+  const fs::path outside = root.string() + "_outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "secret.txt") << "secret";
+  fs::create_symlink(outside / "secret.txt", root / "mainapp/secret.txt");
+  fs::create_directory_symlink(outside, root / "out");
+  fs::create_symlink(root / "mainapp/lua.bundle", root / "mainapp/alias.bundle");
+  auto c = Client();
+  for (const char* path : {"/mainapp/secret.txt", "/out/secret.txt"}) {
+    auto r = c.Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 404) << path;
+    EXPECT_EQ(r->body.find("secret"), std::string::npos) << path;
+  }
+  auto inside = c.Get("/mainapp/alias.bundle");
+  ASSERT_TRUE(inside);
+  EXPECT_EQ(inside->status, 200);
+  EXPECT_EQ(inside->body, body);
+  fs::remove_all(outside);
+}
+
+TEST_F(LocalServerTest, TheRequestRecordCutsLargeBodies) {
+  std::size_t seen = 0;
+  server->AddRoute("POST", "/upload", [&](const localserver::Request& req, localserver::Response& res) {
+    seen = req.body.size();
+    res.body = "ok";
+  });
+  const std::string big(LocalServer::kMaxRecordedBody + 1000, 'u');
+  auto c = Client();
+  auto r = c.Post("/upload", big, "application/octet-stream");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(seen, big.size());
+  auto recorded = server->RequestsFor("/upload");
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].body.size(), LocalServer::kMaxRecordedBody);
+}
+
+}  // namespace

@@ -157,8 +157,13 @@ void LocalServer::Impl::Serve(const httplib::Request& hreq, httplib::Response& h
   for (auto& [k, v] : hreq.headers) req.headers.emplace_back(k, v);
   req.body = hreq.body;
   {
+    // The record is bounded: the latest kMaxRecords requests, bodies cut to kMaxRecordedBody bytes.
+    Request recorded = req;
+    if (recorded.body.size() > kMaxRecordedBody) recorded.body.resize(kMaxRecordedBody);
     std::lock_guard lock(im.mutex);
-    im.requests.push_back(req);
+    if (im.requests.size() >= kMaxRecords)
+      im.requests.erase(im.requests.begin(), im.requests.begin() + static_cast<std::ptrdiff_t>(kMaxRecords / 10));
+    im.requests.push_back(std::move(recorded));
   }
 
   Fault fault = im.TakeFault(req.path);
@@ -208,7 +213,13 @@ void LocalServer::Impl::Serve(const httplib::Request& hreq, httplib::Response& h
   }
   const fs::path file = root_ / relative;
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  std::error_code ec;
+  // A link may point anywhere: only a regular file whose real path is below the root is served.
+  const fs::path real = fs::canonical(file, ec);
+  const fs::path realRoot = ec ? fs::path() : fs::canonical(root_, ec);
+  const bool inside = !ec && std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end()).first ==
+                                 realRoot.end();
+  if (!inside || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     hres.status = 404;
     hres.set_content("not found\n", "text/plain");
     return;
@@ -255,7 +266,7 @@ void LocalServer::Impl::Serve(const httplib::Request& hreq, httplib::Response& h
     return;
   }
 
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     hres.status = 500;
     hres.set_content("cannot open the file\n", "text/plain");

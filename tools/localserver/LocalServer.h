@@ -124,6 +124,10 @@ class LocalServer {
   // StallBody drops the connection).
   void ReleaseStalls();
 
+  // The latest kMaxRecords requests (the oldest tenth goes when it is full),
+  // each body cut to kMaxRecordedBody bytes.
+  static constexpr std::size_t kMaxRecords = 10000;
+  static constexpr std::size_t kMaxRecordedBody = 1 << 20;
   std::vector<Request> Requests() const;
   std::vector<Request> RequestsFor(const std::string& path) const;
   void ClearRequests();
