@@ -369,3 +369,19 @@ TEST_F(LocalServerTest, TheRequestRecordCutsLargeBodies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocalServerTest, TooManyHeaderLinesAreRefused) {
+  auto c = Client();
+  httplib::Headers many;
+  for (std::size_t i = 0; i < LocalServer::kMaxHeaderCount + 10; ++i) many.emplace("X-Line-" + std::to_string(i), "v");
+  auto r = c.Get("/mainapp/lua.bundle", many);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 431);
+  auto fine = c.Get("/mainapp/lua.bundle");
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(fine->status, 200);
+}
+
+}  // namespace

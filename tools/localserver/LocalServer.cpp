@@ -360,6 +360,14 @@ bool LocalServer::Start(int port) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Bodies and header lists have a bound (each header line has the library's own).
+  im.server.set_payload_max_length(kMaxBodySize);
+  im.server.set_pre_routing_handler([](const httplib::Request& hreq, httplib::Response& hres) {
+    if (hreq.headers.size() <= kMaxHeaderCount) return httplib::Server::HandlerResponse::Unhandled;
+    hres.status = 431;
+    hres.set_content("too many header lines\n", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   // Every method and path goes through one handler (after the body is read).
   auto handle = [&im](const httplib::Request& hreq, httplib::Response& hres) { im.Serve(hreq, hres); };
   im.server.Get(".*", handle);

@@ -127,6 +127,9 @@ class LocalServer {
   // The latest kMaxRecords requests (the oldest tenth goes when it is full),
   // each body cut to kMaxRecordedBody bytes.
   static constexpr std::size_t kMaxRecords = 10000;
+  // Larger bodies are answered 413, more header lines 431.
+  static constexpr std::size_t kMaxBodySize = 256u << 20;
+  static constexpr std::size_t kMaxHeaderCount = 100;
   static constexpr std::size_t kMaxRecordedBody = 1 << 20;
   std::vector<Request> Requests() const;
   std::vector<Request> RequestsFor(const std::string& path) const;
