@@ -65,11 +65,11 @@ TEST_F(UiSupportTest, SafeAreaAnchorsFollowTheSafeRectangleAndTheNotchRule) {
     engine::Destroy(go);
   }
   engine::testing::LogCapture log;
-  auto* bare = GameObject::Create("Bare");
+  engine::Ref<GameObject> bare = GameObject::Create("Bare");
   bare->AddComponent<SafeAreaVui>();
   Step();
   EXPECT_TRUE(log.Contains("Cannot apply safe area - no RectTransform found on Bare"));
-  EXPECT_FALSE(bare->IsAlive());
+  EXPECT_FALSE(bare);
 }
 
 TEST_F(UiSupportTest, FloatingImageSnapsToTheNearestEdgePointOneFrameLater) {

@@ -64,8 +64,8 @@ TEST_F(StaticSplashTest, TheQuadCoversTheViewWithThePictureForTheScreensShape) {
     if (row.pictureW == 0) std::filesystem::remove_all(packaged / "Splash");
     engine::Paths::SetStreamingAssetsPath(row.viaUrl ? "file://" + packaged.string() : packaged.string());
     StaticSplash::Show("Splash");
-    StaticSplash* splash = StaticSplash::sLastStaticSplash.get();
-    ASSERT_NE(splash, nullptr) << row.what;
+    engine::Ref<StaticSplash> splash = StaticSplash::sLastStaticSplash;
+    ASSERT_TRUE(splash) << row.what;
     EXPECT_EQ(splash->gameObject()->name(), "__StaticSplash__");
     auto* cam = splash->gameObject()->GetComponent<engine::Camera>();
     ASSERT_NE(cam, nullptr);
@@ -95,7 +95,7 @@ TEST_F(StaticSplashTest, TheQuadCoversTheViewWithThePictureForTheScreensShape) {
 
     StaticSplash::Hide();
     Step(40);
-    EXPECT_FALSE(splash->IsAlive()) << row.what;
+    EXPECT_FALSE(splash) << row.what;
   }
 }
 
