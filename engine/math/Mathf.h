@@ -152,6 +152,10 @@ struct Mathf {
     return SmoothDamp(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
   }
 
+  // Smooth 2D gradient noise in [0, 1], 0.5 on every whole-number point, the
+  // same for the same input. It repeats every 256 units; a non-finite input gives 0.5.
+  static float PerlinNoise(float x, float y);
+
   static constexpr bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
   // Smallest power of two >= value; 0 for values below 1, saturating at 2^30.
   static constexpr int NextPowerOfTwo(int value) {

@@ -124,9 +124,43 @@ struct Vector3 {
     return onNormal * (Dot(v, onNormal) / sq);
   }
   static constexpr Vector3 ProjectOnPlane(Vector3 v, Vector3 planeNormal) { return v - Project(v, planeNormal); }
+  // Turns current towards target by at most maxRadiansDelta (radians) while its
+  // length moves towards target's by at most maxMagnitudeDelta. A negative
+  // angle turns away, stopping at the opposite direction. With a zero vector
+  // there is no direction to turn, so it moves in a straight line.
+  static Vector3 RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta) {
+    float lc = current.magnitude(), lt = target.magnitude();
+    if (!(lc > kEpsilon) || !(lt > kEpsilon)) return MoveTowards(current, target, maxMagnitudeDelta);
+    float angle = Angle(current, target) * Mathf::Deg2Rad;
+    float step = Mathf::Clamp(maxRadiansDelta, angle - Mathf::PI, angle);
+    Vector3 dir = Turn(current / lc, target / lt, step);
+    return dir * Mathf::MoveTowards(lc, lt, maxMagnitudeDelta);
+  }
+  // Turns a into b along the great circle, blending the lengths linearly; t is clamped.
+  static Vector3 Slerp(Vector3 a, Vector3 b, float t) { return SlerpUnclamped(a, b, Mathf::Clamp01(t)); }
+  static Vector3 SlerpUnclamped(Vector3 a, Vector3 b, float t) {
+    float la = a.magnitude(), lb = b.magnitude();
+    if (!(la > kEpsilon) || !(lb > kEpsilon)) return LerpUnclamped(a, b, t);
+    float angle = Angle(a, b) * Mathf::Deg2Rad;
+    return Turn(a / la, b / lb, angle * t) * Mathf::LerpUnclamped(la, lb, t);
+  }
   // inNormal is expected to be unit length.
   static constexpr Vector3 Reflect(Vector3 inDirection, Vector3 inNormal) {
     return inDirection - 2.0f * Dot(inNormal, inDirection) * inNormal;
+  }
+
+ private:
+  // Unit from turned by radians towards unit to (about their common normal;
+  // about some perpendicular when they are parallel or opposite).
+  static Vector3 Turn(Vector3 from, Vector3 to, float radians) {
+    Vector3 axis = Cross(from, to);
+    if (axis.sqrMagnitude() < 1e-12f) {
+      axis = Cross(from, Mathf::Abs(from.x) < 0.9f ? Vector3(1.0f, 0.0f, 0.0f) : Vector3(0.0f, 1.0f, 0.0f));
+    }
+    axis = axis.normalized();
+    // Rodrigues' rotation; from is perpendicular to axis.
+    Vector3 turned = from * std::cos(radians) + Cross(axis, from) * std::sin(radians);
+    return turned.normalized();
   }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/math/Math.h"
+#include "engine/math/Plane.h"
 
 using namespace engine;
 
@@ -310,6 +312,118 @@ TEST(MathVector, Helpers) {
   EXPECT_EQ(from3to4.w, 0.0f);
   Vector3 from4(Vector4(1, 2, 3, 4));
   EXPECT_TRUE(from4 == Vector3(1, 2, 3));
+}
+
+TEST(MathVector, RotateTowardsAndSlerpTurnAlongTheGreatCircle) {
+  const float r = std::sqrt(0.5f);
+  struct Case {
+    const char* what;
+    Vector3 current, target;
+    float radians, magnitude;
+    Vector3 want;
+  };
+  const Case cases[] = {
+      {"an eighth turn, length up by 1", Vector3::right * 2, Vector3::forward * 4, Mathf::PI / 4, 1, {2 * r * 1.5f, 0, 2 * r * 1.5f}},
+      {"enough to arrive", Vector3::right * 2, Vector3::forward * 4, Mathf::PI, 1, {0, 0, 3}},
+      {"length reaches the target's", Vector3::right * 2, Vector3::forward * 4, Mathf::PI, 10, {0, 0, 4}},
+      {"negative turns away and stops opposite", Vector3::right, Vector3::forward, -Mathf::PI, 0, {0, 0, -1}},
+      {"no turn allowed", Vector3::up, Vector3::right, 0, 0, {0, 1, 0}},
+      {"zero current moves straight", Vector3::zero, Vector3(0, 0, 5), 1, 2, {0, 0, 2}},
+      {"zero target moves straight", Vector3(0, 3, 0), Vector3::zero, 1, 1, {0, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(Near3(Vector3::RotateTowards(c.current, c.target, c.radians, c.magnitude), c.want, 1e-4f));
+  }
+  // Opposite directions have no common plane: any perpendicular will do, at a quarter turn.
+  Vector3 side = Vector3::RotateTowards(Vector3::right, Vector3::left, Mathf::PI / 2, 0);
+  EXPECT_NEAR(side.magnitude(), 1.0f, 1e-5f);
+  EXPECT_NEAR(Vector3::Dot(side, Vector3::right), 0.0f, 1e-5f);
+
+  EXPECT_TRUE(Near3(Vector3::Slerp(Vector3::right, Vector3::up * 3, 0.5f), {r * 2, r * 2, 0}, 1e-4f));
+  EXPECT_TRUE(Near3(Vector3::Slerp(Vector3::right, Vector3::up * 3, -1), Vector3::right, 1e-5f));
+  EXPECT_TRUE(Near3(Vector3::Slerp(Vector3::right, Vector3::up * 3, 2), Vector3::up * 3, 1e-5f));
+  EXPECT_TRUE(Near3(Vector3::SlerpUnclamped(Vector3::right, Vector3::up, 2), Vector3::left, 1e-5f));
+  EXPECT_TRUE(Near3(Vector3::Slerp(Vector3::zero, Vector3::up * 4, 0.25f), Vector3::up, 1e-5f));
+  Vector3 half = Vector3::Slerp(Vector3::forward, Vector3::back, 0.5f);
+  EXPECT_NEAR(half.magnitude(), 1.0f, 1e-5f);
+  EXPECT_NEAR(Vector3::Dot(half, Vector3::forward), 0.0f, 1e-5f);
+}
+
+TEST(MathPlane, RaycastAndDistances) {
+  const Plane floor(Vector3::up * 5, Vector3(0, 2, 0));  // y == 2, normal normalised
+  EXPECT_TRUE(Near3(floor.normal, Vector3::up));
+  EXPECT_FLOAT_EQ(floor.distance, -2.0f);
+  struct Case {
+    const char* what;
+    Vector3 origin, direction;
+    bool hit;
+    float enter;
+  };
+  const Case cases[] = {
+      {"straight down", {0, 5, 0}, {0, -1, 0}, true, 3},
+      {"slanted, unnormalised", {0, 5, 0}, {1, -1, 0}, true, 3 * std::sqrt(2.0f)},
+      {"from below", {4, 0, 4}, {0, 1, 0}, true, 2},
+      {"pointing away", {0, 5, 0}, {0, 1, 0}, false, -3},
+      {"parallel", {0, 5, 0}, {1, 0, 0}, false, 0},
+      {"zero direction", {0, 5, 0}, {0, 0, 0}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float enter = 99;
+    EXPECT_EQ(floor.Raycast(Ray(c.origin, c.direction), enter), c.hit);
+    EXPECT_NEAR(enter, c.enter, 1e-4f);
+  }
+  EXPECT_FLOAT_EQ(floor.GetDistanceToPoint(Vector3(1, 5, 1)), 3.0f);
+  EXPECT_FLOAT_EQ(floor.GetDistanceToPoint(Vector3(1, -1, 1)), -3.0f);
+  EXPECT_TRUE(Near3(floor.ClosestPointOnPlane(Vector3(1, 5, 1)), Vector3(1, 2, 1)));
+  EXPECT_TRUE(floor.GetSide(Vector3(0, 3, 0)));
+  EXPECT_FALSE(floor.GetSide(Vector3(0, 1, 0)));
+  EXPECT_TRUE(floor.SameSide(Vector3(0, 3, 0), Vector3(9, 8, 7)));
+  EXPECT_FALSE(floor.SameSide(Vector3(0, 3, 0), Vector3(0, 1, 0)));
+
+  // Three points wind left-handed: origin, up, right faces back.
+  const Plane wall(Vector3::zero, Vector3::up, Vector3::right);
+  EXPECT_TRUE(Near3(wall.normal, Vector3::back));
+  EXPECT_FLOAT_EQ(wall.distance, 0.0f);
+  Plane moved = wall;
+  moved.Translate(Vector3(0, 0, -3));  // the points move, not the normal
+  EXPECT_FLOAT_EQ(moved.GetDistanceToPoint(Vector3::zero), 3.0f);
+  EXPECT_TRUE(Near3(moved.flipped().normal, Vector3::forward));
+  EXPECT_FLOAT_EQ(moved.flipped().GetDistanceToPoint(Vector3::zero), -3.0f);
+
+  // A degenerate plane is hit by nothing.
+  float enter = 1;
+  EXPECT_FALSE(Plane(Vector3::zero, Vector3::zero).Raycast(Ray(Vector3::zero, Vector3::up), enter));
+  EXPECT_FALSE(Plane(Vector3::zero, Vector3::right, Vector3::right * 2).Raycast(Ray(Vector3::up, Vector3::down), enter));
+}
+
+TEST(MathScalar, PerlinNoise) {
+  // (0.5, 0.5): the corner gradients give 0, -0.5, -0.5 and -1, blended halfway: -0.5.
+  EXPECT_FLOAT_EQ(Mathf::PerlinNoise(0.5f, 0.5f), 0.25f);
+  EXPECT_FLOAT_EQ(Mathf::PerlinNoise(1.5f, 0.5f), 0.375f);
+  // Whole-number points sit on the lattice, where the noise is its middle.
+  for (float x : {0.0f, 1.0f, -7.0f, 300.0f})
+    for (float y : {0.0f, 2.0f, -1.0f}) EXPECT_FLOAT_EQ(Mathf::PerlinNoise(x, y), 0.5f) << x << ", " << y;
+  // Out-of-range and non-finite inputs are answered, not undefined.
+  EXPECT_FLOAT_EQ(Mathf::PerlinNoise(1e30f, -1e30f), 0.5f);
+  EXPECT_FLOAT_EQ(Mathf::PerlinNoise(kNaN, 0.0f), 0.5f);
+  EXPECT_FLOAT_EQ(Mathf::PerlinNoise(0.0f, std::numeric_limits<float>::infinity()), 0.5f);
+
+  float low = 1, high = 0, previous = Mathf::PerlinNoise(-50.0f, 0.3f);
+  for (int i = 1; i <= 20000; ++i) {
+    float x = -50.0f + i * 0.005f;
+    float n = Mathf::PerlinNoise(x, 0.3f);
+    ASSERT_GE(n, 0.0f);
+    ASSERT_LE(n, 1.0f);
+    ASSERT_LT(std::fabs(n - previous), 0.02f) << "jump at " << x;  // smooth
+    low = std::min(low, n);
+    high = std::max(high, n);
+    previous = n;
+  }
+  EXPECT_LT(low, 0.35f);  // it wanders
+  EXPECT_GT(high, 0.65f);
+  EXPECT_NEAR(Mathf::PerlinNoise(3.3f, 7.7f), Mathf::PerlinNoise(3.3f + 256.0f, 7.7f - 256.0f), 1e-3f);
 }
 
 TEST(MathVector, IndexingIsChecked) {
