@@ -16,6 +16,7 @@
 #include "painting/DrawingBoard.h"
 #include "painting/coloring_server/lua/DownloadBindings.h"
 #include "painting/coloring_server/lua/UploadBindings.h"
+#include "toolkit/bones/lua/BonesBindings.h"
 #include "toolkit/lua/ToolkitBindings.h"
 #include "toolkit/net/NetBindings.h"
 #include "painting/PaintTypes.h"
@@ -63,6 +64,7 @@ void RegisterStartTypes() {
   RegisterColoringUploadTypes();
   RegisterToolkitTypes();
   RegisterToolkitNetTypes();
+  RegisterToolkitBonesTypes();
   static bool done = false;
   if (done) return;
   done = true;
@@ -77,4 +79,5 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterColoringUploadBindings);
   AddLuaBindingRegistrar(&RegisterToolkitBindings);
   AddLuaBindingRegistrar(&RegisterToolkitNetBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitBonesBindings);
 }
