@@ -339,8 +339,9 @@ std::optional<BGDTasks> BGDTasks::FromJson(const std::string& text, std::string*
     if (error) *error = std::move(why);
     return std::nullopt;
   };
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  std::string tooDeep;
+  Json j = engine::ParseJsonOrDiscarded(text, &tooDeep);
+  if (j.is_discarded() || !j.is_object()) return fail(tooDeep.empty() ? "not a JSON object" : tooDeep);
   BGDTasks out;
   auto list = j.find("tasks");
   if (list == j.end() || list->is_null()) return out;

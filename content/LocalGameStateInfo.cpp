@@ -355,9 +355,10 @@ std::string LocalGameStateInfo::ToJson() const {
 }
 
 std::shared_ptr<LocalGameStateInfo> LocalGameStateInfo::FromJson(const std::string& text, std::string* error) {
-  Json j = Json::parse(text, nullptr, false);
+  std::string tooDeep;
+  Json j = engine::ParseJsonOrDiscarded(text, &tooDeep);
   if (j.is_discarded() || !j.is_object()) {
-    if (error) *error = "not a JSON object";
+    if (error) *error = tooDeep.empty() ? "not a JSON object" : tooDeep;
     return nullptr;
   }
   auto state = std::make_shared<LocalGameStateInfo>();

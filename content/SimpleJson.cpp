@@ -7,6 +7,10 @@ namespace simple_json_detail {
 
 bool Parse(std::string_view text, engine::Json& out, std::string& error) {
   try {
+    if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth) {
+      error = "nested deeper than " + std::to_string(engine::kMaxJsonDepth) + " levels";
+      return false;
+    }
     out = engine::Json::parse(text);
     return true;
   } catch (const std::exception& e) {

@@ -299,8 +299,9 @@ std::optional<SummaryModel> SummaryModel::Parse(const std::string& text, std::st
     return std::nullopt;
   };
   if (text.empty()) return fail("the text is empty");
-  Json json = Json::parse(text, nullptr, false);
-  if (json.is_discarded()) return fail("the text is not valid JSON");
+  std::string tooDeep;
+  Json json = engine::ParseJsonOrDiscarded(text, &tooDeep);
+  if (json.is_discarded()) return fail(tooDeep.empty() ? "the text is not valid JSON" : "the text is " + tooDeep);
   if (!json.is_object()) return fail(std::string("the catalogue must be a JSON object, not ") + json.type_name());
   SummaryModel model;
   try {

@@ -74,9 +74,10 @@ class CommonRequests {
   // Parses a reply into T; false with the reason in error when it does not parse.
   template <typename T>
   static bool ParseReply(const std::string& text, T& out, std::string& error) {
-    engine::Json json = engine::Json::parse(text, nullptr, false);
+    std::string tooDeep;
+    engine::Json json = engine::ParseJsonOrDiscarded(text, &tooDeep);
     if (json.is_discarded()) {
-      error = "the reply is not valid JSON";
+      error = tooDeep.empty() ? "the reply is not valid JSON" : "the reply is " + tooDeep;
       return false;
     }
     if constexpr (std::is_same_v<T, engine::Json>) {

@@ -257,8 +257,9 @@ std::shared_ptr<AssetBundleManifest> AssetBundleManifest::FromJson(std::string_v
     Log::Error("AssetBundleManifest: " + source + ": " + why);
     return std::shared_ptr<AssetBundleManifest>();
   };
-  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded()) return fail("not valid JSON");
+  std::string tooDeep;
+  Json j = ParseJsonOrDiscarded(text, &tooDeep);
+  if (j.is_discarded()) return fail(tooDeep.empty() ? "not valid JSON" : tooDeep);
   if (!j.is_object() || !j.contains("bundles") || !j["bundles"].is_object())
     return fail("needs an object \"bundles\"");
   std::vector<Entry> entries;
@@ -616,8 +617,9 @@ std::shared_ptr<AssetBundle::Data> Parse(std::unique_ptr<AssetBundle::Bytes> byt
 
   std::string indexText;
   if (!bytes->Read(indexOffset, indexLength, indexText)) return fail("cannot read the index");
-  Json index = Json::parse(indexText, nullptr, false);
-  if (index.is_discarded()) return fail("index is not valid JSON");
+  std::string tooDeep;
+  Json index = ParseJsonOrDiscarded(indexText, &tooDeep);
+  if (index.is_discarded()) return fail(tooDeep.empty() ? "index is not valid JSON" : "index " + tooDeep);
   if (!index.is_object() || !index.contains("assets") || !index["assets"].is_array() || !index.contains("scenes") ||
       !index["scenes"].is_array())
     return fail("damaged index: needs \"assets\" and \"scenes\" lists");

@@ -17,8 +17,9 @@ std::shared_ptr<Document> Document::Parse(std::string_view text, std::string sou
     if (error) *error = why;
     return nullptr;
   };
-  Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (json.is_discarded()) return fail("not valid JSON");
+  std::string tooDeep;
+  Json json = ParseJsonOrDiscarded(text, &tooDeep);
+  if (json.is_discarded()) return fail(tooDeep.empty() ? "not valid JSON" : tooDeep);
   if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array())
     return fail("a document needs an \"objects\" list");
   return std::make_shared<Document>(std::move(json), std::move(source));

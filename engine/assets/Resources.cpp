@@ -61,7 +61,7 @@ void RegisterBuiltIns(std::map<std::type_index, DecoderEntry>& d) {
                                  return std::static_pointer_cast<Asset>(t);
                                }};
   d[typeid(ScriptableObject)] = {{".asset"}, [](const std::string& bytes, const std::string& source) {
-                                   Json j = Json::parse(bytes, nullptr, false);
+                                   Json j = ParseJsonOrDiscarded(bytes);
                                    if (j.is_discarded() || !j.is_object() || !j.contains("type") ||
                                        !j["type"].is_string()) {
                                      Log::Error("Settings record " + source + " is damaged (needs a JSON object with \"type\")");

@@ -8,7 +8,7 @@
 // numbers, booleans, texts, arrays for vectors ([x, y, z]) and colours
 // ([r, g, b, a]), arrays for lists, objects for records, {"$ref": "path"} for
 // an object or component of the same document, {"$asset": "path"} for an asset.
-#include <nlohmann/json.hpp>
+#include "engine/assets/Json.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,7 +27,6 @@
 
 namespace engine {
 
-using Json = nlohmann::ordered_json;
 
 class Asset;
 class GameObject;

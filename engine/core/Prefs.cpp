@@ -1,6 +1,6 @@
 #include "engine/core/Prefs.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/assets/Json.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,7 +16,7 @@
 
 namespace engine {
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
+
 
 namespace {
 
@@ -76,9 +76,10 @@ std::optional<int> IntFrom(const Json& v) {
 
 // Parses the file's text; an empty result with a reason when it is not a prefs file.
 std::optional<std::map<std::string, Value, std::less<>>> Parse(const std::string& text, std::string* reason) {
-  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::string tooDeep;
+  Json doc = ParseJsonOrDiscarded(text, &tooDeep);
   if (doc.is_discarded()) {
-    *reason = "not valid JSON";
+    *reason = tooDeep.empty() ? "not valid JSON" : tooDeep;
     return std::nullopt;
   }
   if (!doc.is_object()) {

@@ -70,14 +70,14 @@ void Text::set_resizeTextMaxSize(int size) {
 
 Font* Text::UsedFont() {
   if (font_) return font_.get();
-  static std::shared_ptr<Font> fallback;
-  if (!fallback) fallback = Font::Default();
+  // Held by this text, so the mesh's font lives as long as the mesh.
+  if (!fallbackFont_) fallbackFont_ = Font::Default();
   if (!warnedNoFont_) {
     warnedNoFont_ = true;
     Log::Warning("Text " + (gameObject() ? gameObject()->name() : std::string("?")) +
-                 (fallback ? ": no font set; the default font is used" : ": no font set and no default font"));
+                 (fallbackFont_ ? ": no font set; the default font is used" : ": no font set and no default font"));
   }
-  return fallback.get();
+  return fallbackFont_.get();
 }
 
 TextSettings Text::Settings(Font* font, Vector2 extents) const {

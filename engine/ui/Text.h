@@ -85,6 +85,7 @@ class Text : public Graphic {
   TextLayout layout_;
   std::uint64_t atlasVersion_ = 0;
   Font* meshFont_ = nullptr;
+  std::shared_ptr<Font> fallbackFont_;
   bool warnedNoFont_ = false;
 };
 

@@ -369,7 +369,7 @@ TEST_F(AssetBundleTest, DamagedBundlesFailToLoadWithTheReason) {
       {"index not JSON", RawBundle("{\"name\": ", ""), "index is not valid JSON"},
       {"index not an object", RawBundle("[1, 2]", ""), "needs \"assets\" and \"scenes\" lists"},
       {"index nested very deep", RawBundle(std::string(100000, '[') + std::string(100000, ']'), ""),
-       "needs \"assets\" and \"scenes\" lists"},
+       "index nested deeper than 200 levels"},
       {"no name", RawBundle(R"({"assets": [], "scenes": []})", ""), "the bundle has no name"},
       {"blob past the file", RawBundle(AssetIndex(R"("offset": 2, "length": 4, "originalLength": 4, "deflated": false)"), "abcd"),
        "asset assets/a.txt: data (offset 2, length 4) lies outside the file"},
@@ -439,7 +439,7 @@ TEST_F(AssetBundleTest, AFileIsCheckedByItsIndexAndItsBlobsAreReadOnlyWhenLoaded
 
   // A 1 GiB file (sparse: almost nothing is written) whose index is damaged:
   // refused after reading the header and the index, none of the blob bytes.
-  const std::string damagedIndex = "{\"name\": \"big\", \"assets\": [" + std::string(1000, '{');
+  const std::string damagedIndex = "{\"name\": \"big\", \"assets\": [" + std::string(100, '{');
   path = write("huge.bundle", RawBundle(damagedIndex, ""));
   std::filesystem::resize_file(path, 1ull << 30);
   before = AssetBundle::BytesReadFromFiles();

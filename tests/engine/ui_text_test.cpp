@@ -87,6 +87,9 @@ TEST_F(UiTextTest, OverflowAndWrapAsSet) {
 }
 
 TEST_F(UiTextTest, AtlasRebuildMarksTheMeshDirty) {
+  // A font of its own, so the atlas starts at its first size whatever ran before.
+  font = Font::FromFile("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  ASSERT_TRUE(font);
   Text* t = Label("abc", {0, 0, 100, 30});
   t->mesh();
   EXPECT_FALSE(t->verticesDirty());

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/assets/Json.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
@@ -30,7 +31,7 @@ std::shared_ptr<HttpRevPackage> ScriptHttpDataConvertor::FillRevNetData(std::sha
                                                                         const HttpHeaderMap&) {
   if (auto* script = dynamic_cast<ScriptRevPackage*>(rev.get())) {
     script->text = text;
-    NetJson j = NetJson::parse(text, nullptr, false);
+    NetJson j = engine::JsonNestingDepth(text) > engine::kMaxJsonDepth ? NetJson() : NetJson::parse(text, nullptr, false);
     script->json = j.is_discarded() ? NetJson() : j;
   }
   return rev;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "engine/assets/Json.h"
+
 namespace TAMSEL {
 namespace {
 
@@ -28,6 +30,7 @@ T ParseNumber(const std::string& value, const char* what) {
 }  // namespace
 
 void INetPackage::SerializeFromJson(const std::string& text) {
+  if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth) throw std::invalid_argument("the reply nests too deep");
   NetJson data = NetJson::parse(text, nullptr, false);
   if (data.is_discarded()) throw std::invalid_argument("the reply is not JSON");
   SerializeFromJson(data);
