@@ -2,10 +2,12 @@
 // Managers without a creator. The first read of Instance() finds the T in
 // the loaded scenes or makes an object named after T under the persistent
 // root "Boot" and adds the component (its Init has run when Instance returns).
-// Once any T has been destroyed, Instance() creates no T for the rest of the
-// run; a T placed in a scene loaded later still registers itself.
+// Once any T has been destroyed (from the destroy call on), Instance() creates
+// no T for the rest of the run; a T placed in a scene loaded later still
+// registers itself.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -20,6 +22,9 @@ class MonoSingleton : public engine::Component {
   static T* Instance() {
     EnsureResetHook();
     if (T* live = mInstance.get()) return live;
+    // Destroyed counts from the destroy call, not from the end of the frame
+    // when the destruction completes: a read in between makes no new T.
+    if (mInstance.IsDestroyed()) applicationIsQuitting = true;
     if (applicationIsQuitting) return nullptr;
     mInstance = engine::FindObjectOfType<T>();
     if (!mInstance) {
@@ -36,6 +41,18 @@ class MonoSingleton : public engine::Component {
     return mInstance.get();
   }
 
+  // Instance for a routine or a script path that must cope with a retired
+  // T: empty once T has been destroyed, with an error naming the caller.
+  static T* InstanceFor(std::string_view caller) {
+    T* live = Instance();
+    if (!live) LogGone(caller);
+    return live;
+  }
+  static void LogGone(std::string_view caller) {
+    engine::Log::Error(std::string(caller) + ": " + engine::SimpleTypeName<T>() +
+                       " has been destroyed and is not made again in this run");
+  }
+
   // Start-up hook of the manager; runs at the end of the creation handler.
   virtual void Init() {}
   // Release hook; only DestroySelf calls it.
@@ -44,6 +61,7 @@ class MonoSingleton : public engine::Component {
   void DestroySelf() {
     Dispose();
     mInstance.reset();
+    applicationIsQuitting = true;
     engine::Destroy(gameObject());
   }
   void Startup() {}

@@ -52,11 +52,17 @@ engine::Routine GameLaunch::Launch() {
   }
   engine::Log::Info(std::string("GameLaunch: load patterns set (") + (packsOnly ? "packs only" : "default") + ")");
 
-  while (!AssetBundleManager::Instance()->WaitForLaunch()) co_await engine::NextFrame();
-  engine::Log::Info(std::string("GameLaunch: main pack ") + (AssetBundleManager::Instance()->IsReady() ? "ready" : "failed"));
+  // A main pack manager destroyed meanwhile counts as a failed main pack.
+  engine::Ref<AssetBundleManager> mainPack = AssetBundleManager::InstanceFor("GameLaunch");
+  if (mainPack) {
+    while (mainPack && !mainPack->WaitForLaunch()) co_await engine::NextFrame();
+    if (!mainPack) AssetBundleManager::LogGone("GameLaunch");
+  }
+  engine::Log::Info(std::string("GameLaunch: main pack ") + (mainPack && mainPack->IsReady() ? "ready" : "failed"));
 
-  BackgroundResManager::SetLuaExecutor(
-      [](const std::string& text) { QualaManagerMain::Instance()->SafeDoString(text, true); });
+  BackgroundResManager::SetLuaExecutor([](const std::string& text) {
+    if (QualaManagerMain* env = QualaManagerMain::InstanceFor("GameLaunch: hot-fix command")) env->SafeDoString(text, true);
+  });
   co_await BackgroundResManager::CheckTaskFinished();
   engine::Log::Info("GameLaunch: hot-fix packages deployed");
 

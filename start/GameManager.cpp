@@ -20,17 +20,22 @@ void GameManager::StartGame(const std::string& gameName) {
 engine::Routine GameManager::SwitchRoutine(engine::Ref<GameManager> self, std::string gameName) {
   engine::Log::Info("GameManager: starting " + gameName);
   ResourcesManager::SetGameFolderName(gameName);
-  AssetBundleSubGameManager* packs = AssetBundleSubGameManager::Instance();
-  packs->Relaunch(gameName);
-  while (!packs->WaitForLaunch()) co_await engine::NextFrame();
+  // Scripts may destroy the pack manager or the sub-game environment; the
+  // switch then goes on without them, as for a failed pack.
+  engine::Ref<AssetBundleSubGameManager> packs = AssetBundleSubGameManager::InstanceFor("GameManager");
+  if (packs) {
+    packs->Relaunch(gameName);
+    while (packs && !packs->WaitForLaunch()) co_await engine::NextFrame();
+    if (!packs) AssetBundleSubGameManager::LogGone("GameManager");
+  }
 
   // A manager made here builds its state for the folder just set; the
   // restart then finds the folder unchanged and only waits a frame.
-  co_await QualaManager::Instance()->RestartGame();
+  if (QualaManager* env = QualaManager::InstanceFor("GameManager")) co_await env->RestartGame();
   co_await engine::NextFrame();
 
   if (GameManager* manager = self.get()) {
-    engine::Log::Info("GameManager: " + gameName + " started" + (packs->IsReady() ? "" : " (its pack failed)"));
+    engine::Log::Info("GameManager: " + gameName + " started" + (packs && packs->IsReady() ? "" : " (its pack failed)"));
     manager->onStartGameCallback.Raise();
   }
 }

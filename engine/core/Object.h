@@ -80,6 +80,8 @@ class Ref {
 
   T* get() const { return (life_ && life_->object) ? ptr_ : nullptr; }
   explicit operator bool() const { return get() != nullptr; }
+  // Held an object that has been destroyed since (not merely never set).
+  bool IsDestroyed() const { return life_ && !life_->object; }
   T* operator->() const { return Checked(); }
   T& operator*() const { return *Checked(); }
   T* Checked() const {

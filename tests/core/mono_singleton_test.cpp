@@ -269,6 +269,9 @@ TEST_F(MonoSingletonTest, AfterDestructionInstanceIsEmptyUntilASceneBringsOneAga
     EXPECT_FALSE(FooManager::IsQuitting());
 
     c.destroy(first);
+    const int createdAtDestroy = FooManager::created;
+    EXPECT_EQ(FooManager::Instance(), nullptr) << "a read before the destruction completes makes no new one";
+    EXPECT_EQ(FooManager::created, createdAtDestroy);
     Step();
     EXPECT_TRUE(FooManager::IsQuitting());
     const int objects = engine::World::ObjectCount();

@@ -142,4 +142,36 @@ TEST_F(GameLaunchTest, TheHotFixExecutorRunsTextInTheContainerEnvironment) {
   EXPECT_TRUE(log.Contains("broken command"));
 }
 
+TEST_F(GameLaunchTest, AMainPackManagerDestroyedWhileStartUpWaitsCountsAsAFailedPack) {
+  SettingsRecord(R"("IsLogEnabled": true)");
+  MainPack();
+  LogCapture log;
+  engine::GameObject::Create("GameLaunch")->AddComponent<GameLaunch>();
+  Step();  // the routine waits for the main pack
+  ASSERT_EQ(GameLaunch::LastOutcome(), GameLaunch::Outcome::Running);
+  auto& state = QualaManagerMain::Instance()->GetLuaEnv()->state();
+  auto result = state.DoString("host.engine.Object.Destroy(host.AssetBundleManager.Instance.gameObject)");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  ASSERT_TRUE(StepUntil([] { return GameLaunch::LastOutcome() != GameLaunch::Outcome::Running; }));
+  EXPECT_EQ(GameLaunch::LastOutcome(), GameLaunch::Outcome::NoLaunchObject);
+  EXPECT_TRUE(log.Contains("GameLaunch: AssetBundleManager has been destroyed"));
+  EXPECT_TRUE(log.Contains("GameLaunch: main pack failed"));
+  EXPECT_TRUE(log.Contains("GameLaunch: hot-fix packages deployed"));
+}
+
+TEST_F(GameLaunchTest, AHotFixCommandAfterAScriptDestroyedTheContainerEnvironmentIsLogged) {
+  SettingsRecord(R"("IsLogEnabled": true)");
+  MainPack();
+  ASSERT_TRUE(Launch());
+  auto& state = QualaManagerMain::Instance()->GetLuaEnv()->state();
+  auto result = state.DoString("host.engine.Object.Destroy(host.QualaManagerMain.Instance.gameObject)");
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  LogCapture log;
+  BackgroundResManager::RunLuaCommand("host.engine.Log.Info('fixed')");  // in the frame of the destroy
+  Step();
+  BackgroundResManager::RunLuaCommand("host.engine.Log.Info('fixed')");  // after it
+  EXPECT_FALSE(log.Contains("fixed"));
+  EXPECT_EQ(log.Count("GameLaunch: hot-fix command: QualaManagerMain has been destroyed"), 2);
+}
+
 }  // namespace

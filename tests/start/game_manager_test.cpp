@@ -164,4 +164,73 @@ TEST_F(GameManagerTest, ScriptsSeeTheManager) {
   ASSERT_TRUE(StepUntil([&] { return state.Get<int>("Heard").value_or(0) == 1; }));
 }
 
+// A script that destroys what the switch needs, before or during a switch:
+// never a crash; the switch logs what is gone, ends and tells the scripts.
+struct DestroyRow {
+  const char* name;
+  const char* before;  // Lua run a frame before the start
+  const char* during;  // Lua run the frame after the start
+  const char* gone;    // the manager named in the error; "" for none
+  int heard;           // callbacks raised
+};
+
+class GameManagerDestroyedTest : public GameManagerTest, public ::testing::WithParamInterface<DestroyRow> {};
+
+TEST_P(GameManagerDestroyedTest, TheSwitchEndsWithoutACrash) {
+  const DestroyRow& row = GetParam();
+  MainPack();
+  Game("paint");
+  LogCapture log;
+  auto& state = QualaManagerMain::Instance()->GetLuaEnv()->state();
+  auto run = [&](const char* code) {
+    if (!*code) return;
+    auto result = state.DoString(code);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+  };
+  run(R"(
+    Heard = 0
+    host.QualaManager.Instance:SafeDoString("x = 1")
+    host.GameManager.Instance.onStartGameCallback:Add(function() Heard = Heard + 1 end)
+  )");
+  run(row.before);
+  Step();
+  run("host.GameManager.Instance:StartGame('paint')");
+  Step();
+  run(row.during);
+  auto heard = [&] { return state.Get<int>("Heard").value_or(-1); };
+  int frames = 0;
+  StepUntil([&] { return ++frames > 120 || (row.heard && heard() == row.heard); });
+  Step(5);
+  EXPECT_EQ(heard(), row.heard);
+  if (*row.gone) {
+    EXPECT_TRUE(log.Contains(std::string("GameManager: ") + row.gone + " has been destroyed"));
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1);
+  } else {
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0);
+  }
+  EXPECT_EQ(log.Count(engine::LogType::Exception), 0);
+  // The container scripts go on, and a later start does too.
+  run("host.engine.Log.Info('still here')");
+  EXPECT_TRUE(log.Contains("still here"));
+  if (GameManager* manager = GameManager::Instance()) {
+    manager->StartGame("paint");
+    EXPECT_TRUE(StepUntil([&] { return heard() == row.heard + 1; }));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GameManagerDestroyedTest,
+    ::testing::Values(
+        DestroyRow{"SubGameEnvironment", "host.engine.Object.Destroy(host.QualaManager.Instance.gameObject)", "",
+                   "QualaManager", 1},
+        DestroyRow{"SubGamePackManager",
+                   "host.engine.Object.Destroy(host.AssetBundleSubGameManager.Instance.gameObject)", "",
+                   "AssetBundleSubGameManager", 1},
+        DestroyRow{"SubGamePackManagerWhileTheSwitchWaits", "",
+                   "host.engine.Object.Destroy(host.AssetBundleSubGameManager.Instance.gameObject)",
+                   "AssetBundleSubGameManager", 1},
+        DestroyRow{"GameManagerWhileItSwitches", "", "host.engine.Object.Destroy(host.GameManager.Instance.gameObject)",
+                   "", 0}),
+    [](const ::testing::TestParamInfo<DestroyRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
