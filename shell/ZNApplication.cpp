@@ -28,6 +28,10 @@ void ZNApplication::Awake() {
       engine::Log::Warning("ZNApplication: Native_Callback needs a text argument; message ignored");
     }
   });
+  // The native part sends its background and foreground notices by method
+  // name; no argument is needed.
+  OnMessage("ApplicationDidEnterBackground", [this](const std::any&) { ApplicationDidEnterBackground(); });
+  OnMessage("ApplicationWillEnterForeground", [this](const std::any&) { ApplicationWillEnterForeground(); });
   SuperOnAwake();
 }
 

@@ -17,6 +17,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/native/Bridge.h"
+#include "engine/testing/Sounds.h"
 #include "engine/testing/WorldTest.h"
 #include "shell/ZNApplication.h"
 #include "shell/ZNSound2D.h"
@@ -32,29 +34,17 @@ using engine::testing::LogCapture;
 using Sound = ::ZNSound2D;
 using App = ::ZNApplication;
 
-// A silent 8-bit mono WAVE file at 1 kHz.
-std::string Wav(float seconds) {
-  auto le = [](std::uint32_t v, int bytes) {
-    std::string s;
-    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return s;
-  };
-  std::string data(static_cast<std::size_t>(seconds * 1000.f + 0.5f), '\x80');
-  std::string fmt = le(1, 2) + le(1, 2) + le(1000, 4) + le(1000, 4) + le(1, 2) + le(8, 2);
-  std::string chunks = "fmt " + le(16, 4) + fmt + "data" + le(static_cast<std::uint32_t>(data.size()), 4) + data;
-  if (data.size() % 2) chunks.push_back('\0');
-  return "RIFF" + le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
-}
+using engine::testing::SilentWav;
 
 class RootSoundTest : public engine::testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
     RegisterRootAndSoundTypes();
-    WriteResource("Audio/theme.wav", Wav(1.f));
-    WriteResource("Audio/menu.wav", Wav(1.f));
-    WriteResource("Audio/tick.wav", Wav(0.05f));
-    WriteResource("Audio/long.wav", Wav(5.f));
+    WriteResource("Audio/theme.wav", SilentWav(1.f));
+    WriteResource("Audio/menu.wav", SilentWav(1.f));
+    WriteResource("Audio/tick.wav", SilentWav(0.05f));
+    WriteResource("Audio/long.wav", SilentWav(5.f));
   }
 
   // The root object as the first scene would make it.
@@ -163,6 +153,28 @@ TEST_F(ZNApplication, NativeMessagesReachTheBridge) {
   Root()->SendMessage("Native_Callback", std::any(42));
   EXPECT_TRUE(log.Contains("ZNApplication: Native_Callback needs a text argument; message ignored"));
   EXPECT_EQ(heard.size(), 3u);
+}
+
+TEST_F(ZNApplication, BackgroundAndForegroundNoticesByNameReachSubscribers) {
+  struct Custom : App {
+    std::vector<std::string> seen;
+    void ApplicationDidEnterBackground() override {
+      seen.push_back("own background");
+      App::ApplicationDidEnterBackground();
+    }
+  };
+  Custom* app = GameObject::Create("Boot")->AddComponent<Custom>();
+  std::vector<std::string> heard;
+  app->onApplicationDidEnterBackground.Add([&] { heard.push_back("background"); });
+  app->onApplicationWillEnterForeground.Add([&] { heard.push_back("foreground"); });
+
+  // As the native part sends them: to the root object by name, on the next frame.
+  engine::native::Bridge::SendMessage(App::kObjectName, "ApplicationDidEnterBackground", "");
+  engine::native::Bridge::SendMessage(App::kObjectName, "ApplicationWillEnterForeground", "");
+  EXPECT_TRUE(heard.empty());
+  Step();
+  EXPECT_EQ(heard, (std::vector<std::string>{"background", "foreground"}));
+  EXPECT_EQ(app->seen, (std::vector<std::string>{"own background"})) << "a subclass's override is the one that runs";
 }
 
 TEST_F(ZNApplication, StartRunsTheStartHookOfSubclasses) {
