@@ -8,6 +8,8 @@
 #include "content/ResourcesManager.h"
 #include "content/WebRequestDownloadTest.h"
 #include "engine/assets/ComponentFactory.h"
+#include "engine/audio/AudioClip.h"
+#include "shell/ZNSound2D.h"
 #include "shell/lua/LuaScriptSource.h"
 
 void RegisterContentTypes() {
@@ -45,6 +47,16 @@ void RegisterContentTypes() {
   LuaScriptSource::subGamePackLaunched = [] {
     AssetBundleSubGameManager* packs = AssetBundleSubGameManager::Instance();
     return !packs || packs->WaitForLaunch();
+  };
+  // Sound clips: a short path ("Audio/pop.wav") names a clip of the current
+  // game's folder, as scripts name their own files; a project path is used
+  // as it stands. The pattern decides whether built-in resources answer too.
+  ZNSound2D::clipSource = [](const std::string& path) -> std::shared_ptr<engine::AudioClip> {
+    if (!path.starts_with("Assets/"))
+      if (auto clip = std::dynamic_pointer_cast<engine::AudioClip>(
+              ResourcesManager::LoadByRelativePath(typeid(engine::AudioClip), path)))
+        return clip;
+    return ResourcesManager::Load<engine::AudioClip>(path, false);
   };
   LuaScriptSource::packsOnly = [] {
     return ResourcesManager::LoadPattern &&

@@ -71,8 +71,10 @@ void ZNSound2D::Start() {
 // ------------------------------------------------------------------ clips
 
 std::shared_ptr<AudioClip> ZNSound2D::LoadClip(const std::string& name) {
-  // Built-in resources for now; the content-pack front door takes this over when packs land.
-  return engine::Resources::Load<AudioClip>(audioClipPathPrefix + name);
+  const std::string path = audioClipPathPrefix + name;
+  if (clipSource)
+    if (auto clip = clipSource(path)) return clip;
+  return engine::Resources::Load<AudioClip>(path);
 }
 
 // ------------------------------------------------------------------ music

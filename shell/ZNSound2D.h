@@ -27,6 +27,11 @@ class ZNSound2D : public engine::Component {
  public:
   using OnMuteDelegate = std::function<void(bool isMute)>;
 
+  // The asset front door for clips (the sub-game side): content installs it,
+  // since the shell cannot reach content. Without it, or when it finds
+  // nothing, clips come from the built-in resources.
+  static inline std::function<std::shared_ptr<engine::AudioClip>(const std::string& path)> clipSource;
+
   static inline std::string audioClipPathPrefix = "Audio/";
   static inline engine::Event<bool> OnMuteCallback;
   static constexpr int EFFECT_SOURCE_POOL_SIZE = 2;
