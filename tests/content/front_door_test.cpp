@@ -375,19 +375,26 @@ TEST_F(FrontDoorTest, WholeFilesByFullPath) {
   }
 }
 
-TEST_F(FrontDoorTest, FieldsStartAtTheirInitialValues) {
-  EXPECT_EQ(ResourcesManager::RESOURCES_LOCAL_DIRECTORY, "Assets/Resources/");
-  EXPECT_EQ(ResourcesManager::MAINGAME_RESOURCES_DIRECTORY, "Assets/MainApp/");
-  EXPECT_EQ(ResourcesManager::CONTAINER_RESOURCES_DIRECTORY, "Assets/KPLibraryOrvaneTollbrook/");
-  EXPECT_EQ(SceneResourcesManager::MAIN_APP_SCENE_PREFIX, "MainApp_");
-  ASSERT_TRUE(ResourcesManager::LoadPattern);
-  EXPECT_EQ(ResourcesManager::LoadPattern->ResourcesLoadPatternEnum(), LoadPatternEnum::All);
-  ASSERT_TRUE(SceneResourcesManager::LoadPattern);
-  EXPECT_EQ(SceneResourcesManager::LoadPattern->SceneLoadPatternEnum(), LoadPatternEnum::All);
-  EXPECT_EQ(static_cast<int>(LoadPatternEnum::AssetBundle), 0);
-  EXPECT_EQ(static_cast<int>(LoadPatternEnum::Original), 1);
-  EXPECT_EQ(static_cast<int>(LoadPatternEnum::StreamingAssets), 2);
-  EXPECT_EQ(static_cast<int>(LoadPatternEnum::All), 3);
+// Before start-up installs a pattern, both doors serve the packs first and
+// the built-in resources after them, each project folder from its own pack.
+TEST_F(FrontDoorTest, BeforeStartUpBothDoorsServePacksThenBuiltIns) {
+  LaunchBoth();
+  ResourcesManager::SetGameFolderName("colorbook");
+  auto text = [](const std::shared_ptr<engine::Asset>& asset) {
+    auto t = std::dynamic_pointer_cast<engine::TextAsset>(asset);
+    return t ? t->text() : std::string("<none>");
+  };
+  EXPECT_EQ(text(ResourcesManager::Load(typeid(engine::TextAsset), "Assets/MainApp/Texts/Hello.txt", false)),
+            "main hello") << "a main-app folder path goes to the main pack whatever the caller says";
+  EXPECT_EQ(text(ResourcesManager::LoadByRelativePath(typeid(engine::TextAsset), "Texts/Page.txt")), "page text");
+  EXPECT_EQ(text(ResourcesManager::LoadMainAppResource(typeid(engine::TextAsset), "Common/Shared.txt")), "main shared");
+  EXPECT_EQ(text(ResourcesManager::LoadContainerResource(typeid(engine::TextAsset), "Lua/Container.lua.txt")),
+            "container");
+  EXPECT_EQ(text(ResourcesManager::Load(typeid(engine::TextAsset), "Assets/Resources/Texts/Builtin.txt", false)),
+            "built-in text");
+  EXPECT_TRUE(LoadScene("MainApp_Menu"));
+  EXPECT_TRUE(LoadScene("ColorBook_Page"));
+  EXPECT_TRUE(LoadScene("Builtin_Scene"));
 }
 
 }  // namespace

@@ -607,32 +607,6 @@ TEST_F(PackManagerTest, QueriesAnswerFromTheLoadedDescriptions) {
   EXPECT_FALSE(main->LoadAssetAsync<engine::TextAsset>("Assets/MainApp/None.txt"));
 }
 
-TEST_F(PackManagerTest, ErrorCodesHaveTheirNamesAndValues) {
-  const std::vector<std::pair<emErrorCode, std::pair<int, std::string>>> codes = {
-      {emErrorCode::None, {0, "None"}},
-      {emErrorCode::ParameterError, {1, "ParameterError"}},
-      {emErrorCode::TimeOut, {2, "TimeOut"}},
-      {emErrorCode::PreprocessError, {3, "PreprocessError"}},
-      {emErrorCode::LoadMainManifestFailed, {101, "LoadMainManifestFailed"}},
-      {emErrorCode::LoadResourcesManiFestFailed, {102, "LoadResourcesManiFestFailed"}},
-      {emErrorCode::LoadResourcesPackagesFailed, {103, "LoadResourcesPackagesFailed"}},
-      {emErrorCode::LoadNewMainManifestFailed, {104, "LoadNewMainManifestFailed"}},
-      {emErrorCode::LoadNewResourcesManiFestFailed, {105, "LoadNewResourcesManiFestFailed"}},
-      {emErrorCode::NotFindAssetBundle, {201, "NotFindAssetBundle"}},
-      {emErrorCode::InvalidURL, {1001, "InvalidURL"}},
-      {emErrorCode::ServerNoResponse, {1002, "ServerNoResponse"}},
-      {emErrorCode::DownloadFailed, {1003, "DownloadFailed"}},
-      {emErrorCode::DownloadMainConfigFileFailed, {1004, "DownloadMainConfigFileFailed"}},
-      {emErrorCode::DownloadAssetBundleFailed, {1005, "DownloadAssetBundleFailed"}},
-      {emErrorCode::InvalidPackageName, {2001, "InvalidPackageName"}},
-  };
-  for (const auto& [code, expected] : codes) {
-    EXPECT_EQ(static_cast<int>(code), expected.first);
-    EXPECT_EQ(ToString(code), expected.second);
-  }
-  EXPECT_EQ(ToString(static_cast<emErrorCode>(7)), "7");
-}
-
 // ---------------------------------------------------------------- hostile packs
 
 // A bundle file whose header puts the index past the end of the file.

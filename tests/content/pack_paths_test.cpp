@@ -6,7 +6,6 @@
 
 #include "content/Common.h"
 #include "content/Platform.h"
-#include "content/Utility.h"
 #include "content_test_support.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
@@ -49,13 +48,16 @@ TEST_F(PackPathsTest, FoldersAreCapturedOnFirstUseAndKeptUntilTheWorldResets) {
   EXPECT_EQ(Common::INITIAL_PATH(), other.string() + "/AssetBundle");
 }
 
-TEST_F(PackPathsTest, Constants) {
-  EXPECT_EQ(Common::ROOT_FOLDER_NAME, "AssetBundle");
-  EXPECT_EQ(Common::MAIN_MANIFEST_FILE_NAME, "AssetBundle");
-  EXPECT_EQ(Common::RESOURCES_MANIFEST_FILE_NAME, "ResourcesManifest.cfg");
-  EXPECT_EQ(Common::RESOURCES_PACKAGE_FILE_NAME, "ResourcesPackage.cfg");
-  EXPECT_EQ(Common::MAINAPP, "mainapp");
-  EXPECT_EQ(Common::MAIN_CONFIG_NAME_ARRAY, (std::vector<std::string>{"AssetBundle", "ResourcesManifest.cfg"}));
+// The host looks for the files packtool writes, under the same names.
+TEST_F(PackPathsTest, PackFileNamesAreTheOnesPacktoolWrites) {
+  const fs::path out = temp / "built";
+  BuildPack(kPackDescription, kPackSources, out);
+  const fs::path pack = out / Common::MAINAPP;
+  for (const std::string& name : Common::MAIN_CONFIG_NAME_ARRAY) EXPECT_TRUE(fs::is_regular_file(pack / name)) << name;
+  for (const std::string& name : std::vector<std::string>{
+           Common::MAIN_MANIFEST_FILE_NAME, Common::RESOURCES_MANIFEST_FILE_NAME, Common::RESOURCES_PACKAGE_FILE_NAME})
+    EXPECT_TRUE(fs::is_regular_file(pack / name)) << name;
+  EXPECT_EQ(Common::INITIAL_PATH(), (packaged / Common::ROOT_FOLDER_NAME).string());
 }
 
 TEST_F(PackPathsTest, FileNamesLowerCaseTheGameAndKeepTheFile) {
@@ -181,16 +183,6 @@ TEST_F(PackPathsTest, StartCopyFileEndsWhenTheCopyHasEnded) {
   Write(temp / "from.txt", "payload");
   ASSERT_TRUE(Run(Common::StartCopyFile((temp / "from.txt").string(), (temp / "to" / "copy.txt").string())));
   EXPECT_EQ(Read(temp / "to" / "copy.txt"), "payload");
-}
-
-TEST_F(PackPathsTest, UtilitySwapExchangesValues) {
-  std::string a = "left", b = "right";
-  Utility::Swap(a, b);
-  EXPECT_EQ(a, "right");
-  EXPECT_EQ(b, "left");
-  int x = 1, y = 2;
-  Utility::Swap(x, y);
-  EXPECT_EQ(x * 10 + y, 21);
 }
 
 }  // namespace

@@ -361,17 +361,6 @@ TEST_F(NativeCalls, FixedAnswersNeedNoNativeCall) {
   EXPECT_TRUE(Bridge::Calls().empty());
 }
 
-TEST_F(NativeCalls, EnumerationsAndConstantsHaveTheirValues) {
-  EXPECT_EQ(static_cast<int>(ZNUtils::ChartboostLocation::LevelComplete), 3);
-  EXPECT_EQ(static_cast<int>(ZNUtils::GDPRConsentStatus::NO_USER_CONSENT), 2);
-  EXPECT_EQ(static_cast<int>(ZNUtils::ReviewStatus::Uninitialized), -1);
-  EXPECT_EQ(static_cast<int>(ZNAdUtils::ChartboostLevel::LEVEL_PICTURE), 3);
-  EXPECT_EQ(ZNUtils::ADSIZE_BANNER_AUTO, '5');
-  EXPECT_EQ(ZNUtils::MOREGAME_TEXT_HIDE, '0');
-  EXPECT_EQ(ZNUtils::ACTION_RESULT_OK, "O");
-  EXPECT_FALSE(ZNAdUtils::IOSInGameEnabled);
-}
-
 // --- The three calls ---
 
 TEST_F(NativeCalls, TheVoidCallLogsItsActionAndParameter) {

@@ -244,6 +244,26 @@ TEST_F(StartBindings, FrontDoorsAndLoadPatternsFromLua) {
   EXPECT_EQ(SceneResourcesManager::MAIN_APP_SCENE_PREFIX, "Menu_");
 }
 
+// Scripts compare a pack manager's error with the numbers of the codes, and
+// the log names the code.
+TEST_F(StartBindings, AFailedPacksErrorReachesScriptsByNumberAndTheLogByName) {
+  engine::testing::LogCapture log;
+  ASSERT_TRUE(StepUntil([] { return AssetBundleManager::Instance()->WaitForLaunch(); }));  // nothing shipped
+  EXPECT_TRUE(log.Contains("[AssetBundleError] - LoadMainManifestFailed"));
+  Run(R"(
+    local codes = {None = 0, ParameterError = 1, TimeOut = 2, PreprocessError = 3, LoadMainManifestFailed = 101,
+      LoadResourcesManiFestFailed = 102, LoadResourcesPackagesFailed = 103, LoadNewMainManifestFailed = 104,
+      LoadNewResourcesManiFestFailed = 105, NotFindAssetBundle = 201, InvalidURL = 1001, ServerNoResponse = 1002,
+      DownloadFailed = 1003, DownloadMainConfigFileFailed = 1004, DownloadAssetBundleFailed = 1005,
+      InvalidPackageName = 2001}
+    for name, number in pairs(codes) do
+      assert(host.emErrorCode[name] == number, name .. " is " .. tostring(host.emErrorCode[name]))
+    end
+    local packs = host.AssetBundleManager.Instance
+    assert(packs.ErrorCode == 101 and packs.ErrorCode == host.emErrorCode.LoadMainManifestFailed)
+  )");
+}
+
 TEST_F(StartBindings, CatalogueAndLocalStateFromLua) {
   auto summary = std::make_shared<SummaryModel>();
   summary->gamelist = {"paint"};

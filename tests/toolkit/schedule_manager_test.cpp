@@ -58,10 +58,22 @@ TEST_F(ScheduleManagerTest, RunsOnceAfterTheDelay) {
   EXPECT_TRUE(ScheduleManager::inst()->schedules.empty()) << "a one-off action is never marked";
 }
 
-TEST_F(ScheduleManagerTest, EmptyActionIsFine) {
+// A script may schedule nothing (a nil function): it runs nothing, keeps a
+// mark of its own and leaves the other schedules alone.
+TEST_F(ScheduleManagerTest, AnEmptyActionRunsNothingAndLeavesOthersAlone) {
+  int runs = 0;
+  ScheduleAction tick([&] { ++runs; });
   ScheduleManager::Schedule(ScheduleAction(), 0.25f, true, 0.25f);
-  Seconds(2.f);
-  SUCCEED();
+  ScheduleManager::Schedule(tick, 0.25f, true, 0.25f);
+  Seconds(1.f);
+  EXPECT_EQ(runs, 4);
+  auto& marks = ScheduleManager::inst()->schedules;
+  EXPECT_EQ(marks.size(), 2u);
+  ScheduleManager::UnSchedule(ScheduleAction());
+  Seconds(1.f);
+  EXPECT_EQ(runs, 8) << "unscheduling the empty action leaves the real one running";
+  EXPECT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks.count(tick), 1u);
 }
 
 TEST_F(ScheduleManagerTest, RepeatsEveryLoopTimeUntilUnscheduled) {
