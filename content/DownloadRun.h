@@ -4,6 +4,14 @@
 // events) and the two transfers every run uses: the address check and the
 // bundle list. The pack update and the package download share it; each keeps
 // its own steps.
+//
+// Any event handler may stop the run, start it again or destroy its object.
+// Each run and each stop takes a new token (RunToken); code that raised an
+// event goes on only while Stands(token) holds, and an event stops reaching
+// further handlers once one of them has ended the run it reports. The run's
+// own steps use Report and Progress, which raise and then tell whether to go
+// on: a stopped run touches nothing more and ends.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,8 +48,23 @@ class DownloadRun : public engine::Component {
     totalValue_ = total;
     OnUpdateEvent();
   }
-  void OnUpdateEvent() { OnUpdate.Raise(static_cast<Self*>(this)); }
-  void OnDoneEvent() { OnDone.Raise(static_cast<Self*>(this)); }
+  void OnUpdateEvent() { RaiseWhileStanding(OnUpdate); }
+  void OnDoneEvent() { RaiseWhileStanding(OnDone); }
+
+  // The token of the run under way (or of the last stop).
+  std::uint64_t RunToken() const { return run_; }
+  // Whether the run that took `run` is still the one under way: no handler
+  // stopped, restarted or destroyed it since.
+  bool Stands(std::uint64_t run) const { return run == run_ && this->IsAlive(); }
+  // Raises event(self, extra...) to each handler while the run under way stands.
+  template <typename... Extra>
+  void RaiseWhileStanding(const engine::Event<Self*, Extra...>& event, Extra... extra) {
+    Self* self = static_cast<Self*>(this);
+    // A dead component still reports its last events (a stop on tear-down).
+    if (!this->IsAlive()) return event.Raise(self, extra...);
+    const std::uint64_t run = run_;
+    event.RaiseWhile([this, run] { return Stands(run); }, self, extra...);
+  }
 
   bool IsDone() const { return isDone_; }
   bool IsFailed() const { return errorCode_ != emErrorCode::None; }
@@ -55,6 +78,19 @@ class DownloadRun : public engine::Component {
   const AssetBundleDownloader* ListDownloader() const { return ab_download_.get(); }
 
  protected:
+  // A new run begins: whatever raised events for the one before stops.
+  void NewRun() { ++run_; }
+
+  // Raise from the run's own steps; false when a handler ended the run.
+  [[nodiscard]] bool Report(State state, std::uint64_t run) {
+    UpdateState(state);
+    return Stands(run);
+  }
+  [[nodiscard]] bool Progress(float current, float total, std::uint64_t run) {
+    UpdateCompleteValue(current, total);
+    return Stands(run);
+  }
+
   // Back to the values of a component that never ran.
   void ResetRun() {
     isDone_ = false;
@@ -69,7 +105,11 @@ class DownloadRun : public engine::Component {
 
   // Ends the run at once in state (Cancel or Abort): every routine stopped,
   // the address check and the bundle list stopped and dropped.
+  // A handler of the stop's own update may start a new run: the stop then
+  // ends there, without an OnDone for the run that no longer stands.
   void StopRun(State state) {
+    NewRun();
+    const std::uint64_t stop = run_;
     this->StopAllRoutines();
     if (verifier_) verifier_->Abort();
     verifier_.reset();
@@ -79,11 +119,12 @@ class DownloadRun : public engine::Component {
     }
     ab_download_.reset();
     UpdateState(state);
-    Done();
+    if (run_ == stop) Done();
   }
 
   // Drops both transfers without raising anything (a new run, destruction).
   void DropTransfers() {
+    NewRun();
     if (verifier_) verifier_->Abort();
     verifier_.reset();
     ab_download_.reset();
@@ -101,16 +142,20 @@ class DownloadRun : public engine::Component {
 
   // Fetches the bundles from current_url_ into root with one connection, the
   // step's progress following the list's sizes every frame (eachFrame runs
-  // after each update); false when the list failed.
+  // after each update); false when the list failed. A handler that ends
+  // the run ends this at once, the list already stopped by it.
   engine::Routine FetchBundles(std::string root, std::vector<std::string> names,
                                std::shared_ptr<ResourcesManifest> sizes, bool* ok,
                                std::function<void()> eachFrame = nullptr) {
+    const std::uint64_t run = run_;
+    *ok = false;
     ab_download_ = std::make_unique<AssetBundleDownloader>(current_url_, 1);
     ab_download_->Start(root, names, std::move(sizes));
     for (;;) {
       const bool done = ab_download_->IsDone();
-      UpdateCompleteValue(static_cast<float>(ab_download_->CompletedSize()),
-                          static_cast<float>(ab_download_->TotalSize()));
+      if (!Progress(static_cast<float>(ab_download_->CompletedSize()),
+                    static_cast<float>(ab_download_->TotalSize()), run))
+        co_return;
       if (eachFrame) eachFrame();
       if (done) break;
       co_await engine::NextFrame{};
@@ -127,4 +172,7 @@ class DownloadRun : public engine::Component {
   float completeValue_ = 0.f;
   float totalValue_ = 0.f;
   std::string current_url_;
+
+ private:
+  std::uint64_t run_ = 0;
 };

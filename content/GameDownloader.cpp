@@ -91,7 +91,7 @@ float GameDownloader::CurrentProgress() const {
 void GameDownloader::Error(emErrorCode code, const std::string& message) {
   errorCode_ = code;
   Log::Error(ToString(code) + (message.empty() ? std::string() : " - " + message));
-  OnError.Raise(this, code, message);
+  RaiseWhileStanding(OnError, code, message);
 }
 
 std::string GameDownloader::Game() const { return Lower(GamePackName); }
@@ -111,6 +111,7 @@ bool GameDownloader::StartCheckDownloadSize(const std::vector<std::string>& url_
 
 bool GameDownloader::Begin(const std::vector<std::string>& url_group, const std::string& gamePackName, bool download) {
   if (IsRunning()) return false;
+  NewRun();
   StopAllRoutines();
   Reset();
   ab_download_.reset();
@@ -139,41 +140,45 @@ void GameDownloader::Stop(emState state) {
   StopRun(state);
 }
 
+// After each event a handler may have ended the run: the step that raised it
+// then returns at once, and the steps after it are never started.
 engine::Routine GameDownloader::RunDownload() {
-  UpdateState(emState::VerifyURL);
+  const std::uint64_t run = RunToken();
+  if (!Report(emState::VerifyURL, run)) co_return;
   co_await VerifyURLStep();
-  UpdateState(emState::DownloadManifeset);
+  if (!Report(emState::DownloadManifeset, run)) co_return;
   co_await DownloadManifestStep();
-  UpdateState(emState::DownloadAssetBundle);
+  if (!Report(emState::DownloadAssetBundle, run)) co_return;
   co_await DownloadAssetBundleStep();
-  UpdateState(emState::CopyCacheFile);
+  if (!Report(emState::CopyCacheFile, run)) co_return;
   co_await CopyCacheFileStep();
-  UpdateState(emState::Dispose);
+  if (!Report(emState::Dispose, run)) co_return;
   co_await DisposeStep();
-  Finish();
+  Finish(run);
 }
 
 engine::Routine GameDownloader::RunCheckSize() {
-  UpdateState(emState::VerifyURL);
+  const std::uint64_t run = RunToken();
+  if (!Report(emState::VerifyURL, run)) co_return;
   co_await VerifyURLStep();
-  UpdateState(emState::DownloadManifeset);
+  if (!Report(emState::DownloadManifeset, run)) co_return;
   co_await DownloadManifestStep();
   co_await CheckSizeStep();
-  UpdateState(emState::Dispose);
+  if (!Report(emState::Dispose, run)) co_return;
   co_await DisposeStep();
-  Finish();
+  Finish(run);
 }
 
-void GameDownloader::Finish() {
-  UpdateState(IsFailed() ? emState::Failed : emState::Completed);
-  Done();
+void GameDownloader::Finish(std::uint64_t run) {
+  if (Report(IsFailed() ? emState::Failed : emState::Completed, run)) Done();
 }
 
 // ---------------------------------------------------------------- steps
 
 engine::Routine GameDownloader::VerifyURLStep() {
   if (IsFailed()) co_return;
-  UpdateCompleteValue(0, 1);
+  const std::uint64_t run = RunToken();
+  if (!Progress(0, 1, run)) co_return;
   if (!Common::GetAssetBundleDownloadURLBySubGameFunc) {
     errorCode_ = emErrorCode::PreprocessError;
     co_return;
@@ -199,6 +204,7 @@ engine::Routine GameDownloader::DownloadManifestStep() {
     co_return;
   }
   FinishInterruptedInstall(Game());
+  const std::uint64_t run = RunToken();
   const std::string names[2] = {Common::RESOURCES_MANIFEST_FILE_NAME, Common::MAIN_MANIFEST_FILE_NAME};
   for (int i = 0; i < 2; ++i) {
     file_download_ = std::make_unique<WebRequestDownload>(current_url_);
@@ -208,7 +214,7 @@ engine::Routine GameDownloader::DownloadManifestStep() {
       co_return;
     }
     file_download_.reset();
-    UpdateCompleteValue(static_cast<float>(i), 2);
+    if (!Progress(static_cast<float>(i), 2, run)) co_return;
   }
 }
 
@@ -301,7 +307,7 @@ void GameDownloader::SkipRecorded(std::vector<std::string>& download, const Down
 
 engine::Routine GameDownloader::DownloadAssetBundleStep() {
   if (IsFailed()) co_return;
-  UpdateCompleteValue(0, 0);
+  if (!Progress(0, 0, RunToken())) co_return;
   if (!BuildLists()) co_return;
   if (Game() != Common::MAINAPP) {
     auto mainapp = [](const std::string& name) { return name.find(Common::MAINAPP) != std::string::npos; };
@@ -318,12 +324,12 @@ engine::Routine GameDownloader::DownloadAssetBundleStep() {
   std::function<void()> record = [this] { SaveDownloadCacheData(); };
   bool ok = false;
   co_await FetchBundles(StagingFolder(), download_files_, newResources_, &ok, std::move(record));
-  if (!ok) Error(emErrorCode::DownloadAssetBundleFailed, ab_download_->URL() + " failed!");
+  if (!ok && ab_download_) Error(emErrorCode::DownloadAssetBundleFailed, ab_download_->URL() + " failed!");
 }
 
 engine::Routine GameDownloader::CheckSizeStep() {
   if (IsFailed()) co_return;
-  UpdateCompleteValue(0, 0);
+  if (!Progress(0, 0, RunToken())) co_return;
   if (!BuildLists()) co_return;
   std::int64_t total = 0;
   for (const std::string& name : download_files_)
@@ -339,9 +345,15 @@ engine::Routine GameDownloader::CopyCacheFileStep() {
   const std::string installed = InstalledFolder();
   const std::string next = staging + "/" + kNext;
   if (!AssembleNewVersion(next)) co_return;
+  const std::uint64_t run = RunToken();
   const std::string names[2] = {Common::RESOURCES_MANIFEST_FILE_NAME, Common::MAIN_MANIFEST_FILE_NAME};
   for (int i = 0; i < 2; ++i) {
-    UpdateCompleteValue(static_cast<float>(i), 2);
+    if (!Progress(static_cast<float>(i), 2, run)) {
+      // Stopped before the swap: the half-assembled version goes, the installed one stays.
+      std::error_code ec;
+      fs::remove_all(next, ec);
+      co_return;
+    }
     Log::Infof("<color=blue>COPY:</color>\n{0}\n=>\n{1}", staging + "/" + names[i], installed + "/" + names[i]);
     co_await Common::StartCopyFile(staging + "/" + names[i], next + "/" + names[i]);
     // The copy only logs its failures; what counts is that the fetched bytes arrived.
@@ -447,7 +459,8 @@ void GameDownloader::FinishInterruptedInstall(const std::string& game) {
 }
 
 engine::Routine GameDownloader::DisposeStep() {
-  UpdateCompleteValue(0, 1);
+  const std::uint64_t run = RunToken();
+  if (!Progress(0, 1, run)) co_return;
   if (IsFailed()) {
     Log::Info("Cache content as Download Errors Happened:" + ToString(errorCode_));
     SaveDownloadCacheData();
@@ -464,7 +477,7 @@ engine::Routine GameDownloader::DisposeStep() {
     fs::remove(StagingFolder(), ec);  // only when empty
     AssetBundleSubGameManager::Instance();
   }
-  UpdateCompleteValue(1, 1);
+  if (!Progress(1, 1, run)) co_return;
   co_await engine::NextFrame{};
 }
 

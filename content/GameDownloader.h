@@ -121,7 +121,7 @@ class GameDownloader : public DownloadRun<GameDownloader, GameDownloaderState> {
   engine::Routine CheckSizeStep();
   engine::Routine CopyCacheFileStep();
   engine::Routine DisposeStep();
-  void Finish();
+  void Finish(std::uint64_t run);
 
   // Loads both new manifests and builds the lists; false after an Error.
   bool BuildLists();

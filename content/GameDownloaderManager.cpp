@@ -93,9 +93,11 @@ GameDownloader* GameDownloaderManager::GetOrMakeDownloader(const std::string& ga
   engine::GameObject* go = engine::GameObject::Create(gamePackName);
   go->transform()->SetParent(transform(), false);
   GameDownloader* d = go->AddComponent<GameDownloader>();
-  d->OnUpdate.Add([this](GameDownloader* g) { OnUpdate.Raise(g); });
-  d->OnDone.Add([this](GameDownloader* g) { OnDone.Raise(g); });
-  d->OnError.Add([this](GameDownloader* g, emErrorCode code, std::string message) { OnError.Raise(g, code, message); });
+  // Relayed only while the worker's run stands: a handler here that ends it
+  // keeps the rest from hearing of it.
+  d->OnUpdate.Add([this](GameDownloader* g) { Relay(g, OnUpdate); });
+  d->OnDone.Add([this](GameDownloader* g) { Relay(g, OnDone); });
+  d->OnError.Add([this](GameDownloader* g, emErrorCode code, std::string message) { Relay(g, OnError, code, message); });
   _downloaders[gamePackName] = d;
   return d;
 }

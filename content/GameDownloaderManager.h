@@ -50,6 +50,12 @@ class GameDownloaderManager : public MonoSingleton<GameDownloaderManager> {
   GameDownloader* GetOrMakeDownloader(const std::string& gamePackName);
   void StartTask(TaskInfo& task);
   engine::Routine CheckLoop();
+  template <typename... Extra>
+  static void Relay(GameDownloader* worker, const engine::Event<GameDownloader*, Extra...>& event, Extra... extra) {
+    if (!worker->IsAlive()) return event.Raise(worker, extra...);
+    const std::uint64_t run = worker->RunToken();
+    event.RaiseWhile([worker, run] { return worker->Stands(run); }, worker, extra...);
+  }
 
   std::map<std::string, engine::Ref<GameDownloader>> _downloaders;
   std::deque<TaskInfo> _taksQueue;

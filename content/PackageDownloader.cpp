@@ -50,20 +50,21 @@ bool PackageDownloader::StartDownload(const std::vector<std::string>& url_group,
 void PackageDownloader::CancelDownload() { StopRun(emState::Cancel); }
 void PackageDownloader::AbortDownload() { StopRun(emState::Abort); }
 
+// After each event a handler may have ended the run: it then stops there.
 engine::Routine PackageDownloader::Run() {
-  UpdateState(emState::VerifyURL);
+  const std::uint64_t run = RunToken();
+  if (!Report(emState::VerifyURL, run)) co_return;
   co_await VerifyURLStep();
-  UpdateState(emState::DownloadAssetBundle);
+  if (!Report(emState::DownloadAssetBundle, run)) co_return;
   co_await DownloadAssetBundleStep();
-  UpdateState(IsFailed() ? emState::Failed : emState::Completed);
-  Done();
+  if (Report(IsFailed() ? emState::Failed : emState::Completed, run)) Done();
 }
 
 // ---------------------------------------------------------------- steps
 
 engine::Routine PackageDownloader::VerifyURLStep() {
   if (IsFailed()) co_return;
-  UpdateCompleteValue(0, 1);
+  if (!Progress(0, 1, RunToken())) co_return;
   for (std::string& url : url_group_) url = Common::CalcAssetBundleDownloadURL(url);
   co_await PickURL(url_group_);
   if (current_url_.empty()) Error(emErrorCode::InvalidURL, "");
@@ -71,7 +72,7 @@ engine::Routine PackageDownloader::VerifyURLStep() {
 
 engine::Routine PackageDownloader::DownloadAssetBundleStep() {
   if (IsFailed()) co_return;
-  UpdateCompleteValue(0, 0);
+  if (!Progress(0, 0, RunToken())) co_return;
   if (packages_name_.empty() || packages_name_.front().empty()) {
     Error(emErrorCode::InvalidPackageName, "");
     co_return;
@@ -97,5 +98,5 @@ engine::Routine PackageDownloader::DownloadAssetBundleStep() {
   if (download.empty()) co_return;
   bool ok = false;
   co_await FetchBundles(Common::PATH() + "/" + package, download, Common::LoadResourcesManifest(Common::MAINAPP), &ok);
-  if (!ok) Error(emErrorCode::DownloadAssetBundleFailed, "");
+  if (!ok && ab_download_) Error(emErrorCode::DownloadAssetBundleFailed, "");
 }

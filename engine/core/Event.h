@@ -49,6 +49,17 @@ class Event {
     }
   }
   void operator()(Args... args) const { Raise(args...); }
+  // Raise, checking goOn() before each handler: once a handler has ended
+  // what the event reports, the remaining ones are not told.
+  template <typename Pred>
+  void RaiseWhile(const Pred& goOn, Args... args) const {
+    auto copy = handlers_;
+    for (auto& entry : copy) {
+      if (!goOn()) return;
+      if (!Contains(entry.id)) continue;
+      (*entry.handler)(args...);
+    }
+  }
 
  private:
   struct Entry {

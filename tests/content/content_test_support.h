@@ -4,18 +4,21 @@
 // host component to run routines on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Files.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Routine.h"
+#include "engine/net/HttpClient.h"
 #include "engine/testing/WorldTest.h"
 #include "shell/ShellTypes.h"
 #include "tools/packtool/PackTool.h"
@@ -50,6 +53,33 @@ inline const std::vector<std::pair<std::string, std::string>> kPackSources = {
     {"Assets/MainApp/Scenes/MainApp_Menu.scene", R"({"objects": [{"name": "MenuRoot"}]})"},
 };
 
+// What a listener added after a handler that stops a run hears: the events
+// in order (repeats of one kept once), with "stop" where the handler acted.
+struct StopTrace {
+  std::vector<std::string> events;
+  std::function<bool()> stopped;  // whether the handler has acted
+
+  void Mark() {
+    if (!Has("stop") && stopped && stopped()) events.push_back("stop");
+  }
+  void Hear(const std::string& event) {
+    Mark();
+    if (events.empty() || events.back() != event) events.push_back(event);
+  }
+  bool Has(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+  // What came after the stop.
+  std::vector<std::string> After() const {
+    auto at = std::find(events.begin(), events.end(), "stop");
+    return at == events.end() ? std::vector<std::string>{} : std::vector<std::string>(at + 1, events.end());
+  }
+};
+
+// What a handler does to the run that raised its event, and when.
+enum class RunStop { Cancel, Abort, Again, Destroy };
+// The first update of a state; in a bundle step also the first update that
+// lists the bundles' size and the first with every byte in; or the run's end.
+enum class RunMoment { Enter, Listed, Arrived, Done };
+
 class ContentTest : public engine::testing::WorldTest {
  protected:
   void SetUp() override {
@@ -81,6 +111,20 @@ class ContentTest : public engine::testing::WorldTest {
       Step();
     }
     return true;
+  }
+
+  // Steps until the handler has acted and the run has ended (`last` heard,
+  // or for a destroyed run `gone`), then `frames` more and until every
+  // transfer thread has ended: whatever comes later would still be heard.
+  bool SettleAfterStop(StopTrace& trace, const std::string& last, const std::function<bool()>& gone, int frames) {
+    const bool ended = StepUntil([&] {
+      trace.Mark();
+      return trace.Has("stop") && (gone ? gone() : trace.Has(last));
+    });
+    Step(frames);
+    while (engine::net::HttpClient::ActiveTransfers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Step();
+    return ended;
   }
 
   // Starts the routine on a host component and steps until it has ended.

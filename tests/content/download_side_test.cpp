@@ -350,6 +350,141 @@ TEST_F(DownloadSideTest, ARunUnderWayRefusesAStartAndCancelEndsItAtOnce) {
   for (const auto& b : main.bundles) EXPECT_EQ(Read(Installed() / b.name), b.bytes) << b.name;
 }
 
+// A handler of the run's own events stops it, starts it again or destroys
+// it: the run ends there, and nothing is heard of it afterwards.
+using PackageStop = RunStop;
+using PackageMoment = RunMoment;
+
+struct PackageStopRow {
+  const char* name;
+  State at;
+  PackageMoment moment;
+  PackageStop stop;
+  bool lua;
+};
+
+void PrintTo(const PackageStopRow& row, std::ostream* os) { *os << row.name; }
+
+const PackageStopRow kPackageStopRows[] = {
+    {"cancel entering VerifyURL", State::VerifyURL, PackageMoment::Enter, PackageStop::Cancel, false},
+    {"cancel entering DownloadAssetBundle", State::DownloadAssetBundle, PackageMoment::Enter, PackageStop::Cancel, false},
+    {"cancel when the bundles are listed", State::DownloadAssetBundle, PackageMoment::Listed, PackageStop::Cancel, false},
+    {"cancel when the bundles have arrived", State::DownloadAssetBundle, PackageMoment::Arrived, PackageStop::Cancel,
+     false},
+    {"cancel on Completed", State::Completed, PackageMoment::Enter, PackageStop::Cancel, false},
+    {"cancel from OnDone", State::Completed, PackageMoment::Done, PackageStop::Cancel, false},
+    {"abort when the bundles are listed", State::DownloadAssetBundle, PackageMoment::Listed, PackageStop::Abort, false},
+    {"start again from OnDone", State::Completed, PackageMoment::Done, PackageStop::Again, false},
+    {"destroy when the bundles are listed", State::DownloadAssetBundle, PackageMoment::Listed, PackageStop::Destroy,
+     false},
+    {"cancel from Lua when the bundles are listed", State::DownloadAssetBundle, PackageMoment::Listed,
+     PackageStop::Cancel, true},
+    {"cancel from Lua when the bundles have arrived", State::DownloadAssetBundle, PackageMoment::Arrived,
+     PackageStop::Cancel, true},
+};
+
+class PackageDownloaderStop : public DownloadSideTest, public ::testing::WithParamInterface<PackageStopRow> {};
+
+std::string StateName(State state) {
+  static const char* names[] = {"None", "VerifyURL", "DownloadAssetBundle", "Completed", "Failed", "Cancel", "Abort"};
+  return names[static_cast<int>(state)];
+}
+
+TEST_P(PackageDownloaderStop, EndsCleanlyWhenItsOwnHandlerStopsIt) {
+  const PackageStopRow& row = GetParam();
+  ShipAndPublishMain();
+  LaunchMain();
+  const std::vector<std::string> missing = {"mainapp/big.bundle", "mainapp/lua.bundle"};
+  Remove(missing);
+  auto* d = engine::GameObject::Create("Packages")->AddComponent<PackageDownloader>();
+  const engine::Ref<PackageDownloader> worker(d);
+
+  bool fired = false;
+  engine::lua::RegisterEngineBindings();
+  RegisterContentBindings();
+  engine::lua::State lua;
+  StopTrace trace;
+  trace.stopped = [&] { return fired || lua.Get<bool>("Fired").value_or(false); };
+  State lastSeen = State::None;
+  auto stop = [&](PackageDownloader* p, bool done) {
+    const bool entered = lastSeen == p->CurrentState();
+    lastSeen = p->CurrentState();
+    if (fired || done != (row.moment == PackageMoment::Done) || p->CurrentState() != row.at) return;
+    const bool listed = entered && p->CurrentStateTotalValue() > 0;
+    if (row.moment == PackageMoment::Listed && !listed) return;
+    // Every byte in (the main app's own manifest may count fewer than the server sends).
+    if (row.moment == PackageMoment::Arrived && !(listed && p->CurrentStateCompleteValue() >= p->CurrentStateTotalValue()))
+      return;
+    fired = true;
+    trace.Mark();
+    switch (row.stop) {
+      case PackageStop::Cancel: p->CancelDownload(); break;
+      case PackageStop::Abort: p->AbortDownload(); break;
+      case PackageStop::Again: EXPECT_TRUE(p->StartDownload({server->url()}, {"mainapp"})); break;
+      case PackageStop::Destroy: engine::Destroy(p->gameObject()); break;
+    }
+  };
+  if (row.lua) {
+    lua.SetGlobal("ARRIVED", row.moment == PackageMoment::Arrived);
+    auto ok = lua.DoString(R"(
+      local d = host.engine.GameObject.Find("Packages"):GetComponent("PackageDownloader")
+      local S = host.PackageDownloader.emState
+      Fired, Last = false, nil
+      d.OnUpdate:Add(function(d)
+        local entered = Last == d.CurrentState
+        Last = d.CurrentState
+        if Fired or d.CurrentState ~= S.DownloadAssetBundle or not entered or d.CurrentStateTotalValue <= 0 then return end
+        if ARRIVED and d.CurrentStateCompleteValue < d.CurrentStateTotalValue then return end
+        Fired = true
+        d:CancelDownload()
+      end)
+    )");
+    ASSERT_TRUE(ok.ok()) << ok.error().message;
+  } else {
+    d->OnUpdate.Add([&](PackageDownloader* p) { stop(p, false); });
+    d->OnDone.Add([&](PackageDownloader* p) { stop(p, true); });
+  }
+  d->OnUpdate.Add([&](PackageDownloader* p) { trace.Hear("update:" + StateName(p->CurrentState())); });
+  d->OnDone.Add([&](PackageDownloader* p) { trace.Hear("done:" + StateName(p->CurrentState())); });
+
+  ASSERT_TRUE(d->StartDownload({server->url()}, {"mainapp"}));
+  const std::string stopState = row.stop == PackageStop::Abort ? "Abort" : "Cancel";
+  const std::string last = "done:" + (row.stop == PackageStop::Again ? std::string("Completed") : stopState);
+  std::function<bool()> gone;
+  if (row.stop == PackageStop::Destroy) gone = [&] { return !worker; };
+  ASSERT_TRUE(SettleAfterStop(trace, last, gone, 30)) << ::testing::PrintToString(trace.events);
+
+  const std::vector<std::string> rest = trace.After();
+  if (row.stop == PackageStop::Destroy) {
+    EXPECT_TRUE(rest.empty()) << ::testing::PrintToString(trace.events);
+  } else if (row.stop == PackageStop::Again) {
+    EXPECT_EQ(rest, (std::vector<std::string>{"update:VerifyURL", "update:DownloadAssetBundle", "update:Completed",
+                                              "done:Completed"}))
+        << ::testing::PrintToString(trace.events);
+  } else {
+    EXPECT_EQ(rest, (std::vector<std::string>{"update:" + stopState, last})) << ::testing::PrintToString(trace.events);
+  }
+  if (worker) {
+    EXPECT_TRUE(worker->IsDone());
+    EXPECT_EQ(StateName(worker->CurrentState()), last.substr(5));
+  }
+  // A bundle is there whole or not at all.
+  for (const std::string& b : missing) {
+    if (fs::exists(Installed() / b)) {
+      EXPECT_EQ(Read(Installed() / b), Bundle(b).bytes) << b;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Installed() / "mainapp/lua.bundle.7z"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, PackageDownloaderStop, ::testing::ValuesIn(kPackageStopRows),
+                         [](const ::testing::TestParamInfo<PackageStopRow>& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
 // ---------------------------------------------------------------- installed bundle paths
 
 TEST_F(DownloadSideTest, BundlePathsAreAnsweredFromThePersistentFolder) {
@@ -467,6 +602,52 @@ TEST_F(DownloadSideTest, AnUnknownIdOrARefusedPathFetchesNothing) {
   std::vector<ExtendResInfo> local = {m->ExtendResInfoDic["escape"]}, web = local;
   m->MergeInfo(local, web);
   EXPECT_EQ(m->ExtendResInfoDic.size(), 1u);
+}
+
+// Pairing the catalogue's list with the local one changes nothing: the
+// records, the file on disk and where an id is fetched from stay as they were.
+TEST_F(DownloadSideTest, MergingTheListsChangesNoRecordAndNoFile) {
+  Write(serverRoot / "extra" / "hint.png", "hint from the first server");
+  Write(serverRoot / "moved" / "hint.png", "hint from the catalogue's server");
+  Write(persistent / "extend" / "hint.png", "hint on disk");
+  ExtendResManager* m = ExtendResManager::Instance();
+  ExtendResInfo hint;
+  hint.url = server->url() + "/extra/";
+  hint.localPath = "extend/hint.png";
+  hint.version = 1;
+  hint.md5 = "aaaa";
+  m->ExtendResInfoDic["hint"] = hint;
+
+  ExtendResInfo newer = hint;  // the same file, a newer version elsewhere
+  newer.url = server->url() + "/moved/";
+  newer.version = 2;
+  newer.md5 = "bbbb";
+  newer.updateType = ExtendResInfo::UpdateType::Update;
+  ExtendResInfo gone = hint;
+  gone.localPath = "extend/gone.png";
+  gone.updateType = ExtendResInfo::UpdateType::Delete;
+  ExtendResInfo added = newer;
+  added.localPath = "extend/added.png";
+  Write(persistent / "extend" / "gone.png", "gone on disk");
+  const std::vector<ExtendResInfo> local = {hint, gone}, web = {added, newer};
+  m->MergeInfo(local, web);
+
+  ASSERT_EQ(m->ExtendResInfoDic.size(), 1u);
+  const ExtendResInfo& kept = m->ExtendResInfoDic.at("hint");
+  EXPECT_EQ(kept.url, hint.url);
+  EXPECT_EQ(kept.localPath, hint.localPath);
+  EXPECT_EQ(kept.version, 1);
+  EXPECT_EQ(kept.md5, "aaaa");
+  EXPECT_EQ(kept.updateType, ExtendResInfo::UpdateType::None);
+  EXPECT_EQ(Read(persistent / "extend" / "hint.png"), "hint on disk");
+  EXPECT_EQ(Read(persistent / "extend" / "gone.png"), "gone on disk");
+  EXPECT_FALSE(fs::exists(persistent / "extend" / "added.png"));
+  EXPECT_TRUE(server->Requests().empty());
+
+  ASSERT_TRUE(Run(m->DownloadOne("hint", nullptr)));
+  EXPECT_EQ(Read(persistent / "extend" / "hint.png"), "hint from the first server");
+  ASSERT_EQ(server->Requests().size(), 1u);
+  EXPECT_EQ(server->Requests()[0].path, "/extra/hint.png");
 }
 
 // ---------------------------------------------------------------- the developer transfer check

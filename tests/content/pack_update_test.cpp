@@ -572,6 +572,182 @@ TEST_F(PackUpdateTest, ASecondRequestForAGameEndsTheFirstAndCancelStopsTheBundle
   EXPECT_EQ(WholeVersion({&v1, &v2}), 1);
 }
 
+// ---------------------------------------------------------------- stops from inside the run's own events
+
+using Stop = RunStop;
+using Moment = RunMoment;
+// Where the handler sits: on the worker (C++ or Lua) or on the manager's relay.
+enum class Via { Worker, Lua, Manager };
+
+struct StopRow {
+  const char* name;
+  bool sizeCheck;
+  State at;
+  Moment moment;
+  Stop stop;
+  Via via;
+  int installed;  // the whole version installed afterwards
+};
+
+const StopRow kStopRows[] = {
+    {"cancel entering VerifyURL", false, State::VerifyURL, Moment::Enter, Stop::Cancel, Via::Worker, 1},
+    {"cancel entering DownloadManifeset", false, State::DownloadManifeset, Moment::Enter, Stop::Cancel, Via::Worker, 1},
+    {"cancel entering DownloadAssetBundle", false, State::DownloadAssetBundle, Moment::Enter, Stop::Cancel, Via::Worker, 1},
+    {"cancel when the bundles are listed", false, State::DownloadAssetBundle, Moment::Listed, Stop::Cancel, Via::Worker, 1},
+    {"cancel when the bundles have arrived", false, State::DownloadAssetBundle, Moment::Arrived, Stop::Cancel,
+     Via::Worker, 1},
+    {"cancel entering CopyCacheFile", false, State::CopyCacheFile, Moment::Enter, Stop::Cancel, Via::Worker, 1},
+    {"cancel entering Dispose", false, State::Dispose, Moment::Enter, Stop::Cancel, Via::Worker, 2},
+    {"cancel on Completed", false, State::Completed, Moment::Enter, Stop::Cancel, Via::Worker, 2},
+    {"cancel from OnDone", false, State::Completed, Moment::Done, Stop::Cancel, Via::Worker, 2},
+    {"abort when the bundles are listed", false, State::DownloadAssetBundle, Moment::Listed, Stop::Abort, Via::Worker, 1},
+    {"abort entering CopyCacheFile", false, State::CopyCacheFile, Moment::Enter, Stop::Abort, Via::Worker, 1},
+    {"cancel through the manager's relay when the bundles have arrived", false, State::DownloadAssetBundle,
+     Moment::Arrived, Stop::Cancel, Via::Manager, 1},
+    {"cancel through the manager's relay entering CopyCacheFile", false, State::CopyCacheFile, Moment::Enter,
+     Stop::Cancel, Via::Manager, 1},
+    {"cancel from Lua when the bundles are listed", false, State::DownloadAssetBundle, Moment::Listed, Stop::Cancel,
+     Via::Lua, 1},
+    {"cancel from Lua entering CopyCacheFile", false, State::CopyCacheFile, Moment::Enter, Stop::Cancel, Via::Lua, 1},
+    {"start again when the bundles are listed", false, State::DownloadAssetBundle, Moment::Listed, Stop::Again,
+     Via::Worker, 2},
+    {"start again from Lua entering CopyCacheFile", false, State::CopyCacheFile, Moment::Enter, Stop::Again, Via::Lua, 2},
+    {"start again from OnDone", false, State::Completed, Moment::Done, Stop::Again, Via::Worker, 2},
+    {"destroy when the bundles are listed", false, State::DownloadAssetBundle, Moment::Listed, Stop::Destroy,
+     Via::Worker, 1},
+    {"destroy entering CopyCacheFile", false, State::CopyCacheFile, Moment::Enter, Stop::Destroy, Via::Worker, 1},
+    {"size check: cancel entering VerifyURL", true, State::VerifyURL, Moment::Enter, Stop::Cancel, Via::Worker, 1},
+    {"size check: cancel entering DownloadManifeset", true, State::DownloadManifeset, Moment::Enter, Stop::Cancel,
+     Via::Worker, 1},
+    {"size check: cancel entering Dispose", true, State::Dispose, Moment::Enter, Stop::Cancel, Via::Worker, 1},
+    {"size check: cancel on Completed", true, State::Completed, Moment::Enter, Stop::Cancel, Via::Worker, 1},
+};
+
+class PackUpdateStop : public PackUpdateTest, public ::testing::WithParamInterface<StopRow> {};
+
+void PrintTo(const StopRow& row, std::ostream* os) { *os << row.name; }
+
+std::string ToString(State state) {
+  static const char* names[] = {"None",          "VerifyURL", "DownloadManifeset", "DownloadAssetBundle",
+                                "CopyCacheFile", "Dispose",   "Completed",         "Failed",
+                                "Cancel",        "Abort",     "Max"};
+  return names[static_cast<int>(state)];
+}
+
+TEST_P(PackUpdateStop, EndsCleanlyWhenItsOwnHandlerStopsIt) {
+  const StopRow& row = GetParam();
+  auto v1 = Build({});
+  Variant next;
+  next.version = 2;
+  next.page = "page two";
+  next.art = "art two";
+  next.withNew = true;
+  auto v2 = Build(next);
+  Install(v1);
+  Publish(v2);
+
+  GameDownloaderManager* m = GameDownloaderManager::Instance();
+  if (row.sizeCheck) m->StartCheckDownloadSize(server->url(), kGame);
+  else m->StartDownload(server->url(), kGame);
+  GameDownloader* d = m->GetDownloader(kGame);
+  ASSERT_TRUE(d);
+
+  bool fired = false;
+  engine::lua::RegisterEngineBindings();
+  RegisterContentBindings();
+  engine::lua::State lua;
+  StopTrace trace;
+  trace.stopped = [&] { return fired || lua.Get<bool>("Fired").value_or(false); };
+
+  // The moment, as seen by a handler of either event; `entered` tells a
+  // progress update from the update that enters the state.
+  State lastSeen = State::None;
+  auto isMoment = [&](GameDownloader* g, bool done) {
+    const bool entered = lastSeen == g->CurrentState();
+    lastSeen = g->CurrentState();
+    if (done != (row.moment == Moment::Done) || g->CurrentState() != row.at) return false;
+    switch (row.moment) {
+      case Moment::Listed: return entered && g->CurrentStateTotalValue() > 0;
+      case Moment::Arrived:
+        return entered && g->CurrentStateTotalValue() > 0 &&
+               g->CurrentStateCompleteValue() >= g->CurrentStateTotalValue();
+      default: return true;
+    }
+  };
+  auto stop = [&](GameDownloader* g, bool done) {
+    if (fired || !isMoment(g, done)) return;
+    fired = true;
+    trace.Mark();
+    switch (row.stop) {
+      case Stop::Cancel: g->CancelDownload(); break;
+      case Stop::Abort: g->AbortDownload(); break;
+      case Stop::Again: m->StartDownload(server->url(), kGame); break;
+      case Stop::Destroy: engine::Destroy(g->gameObject()); break;
+    }
+  };
+  if (row.via == Via::Lua) {
+    lua.SetGlobal("URL", server->url());
+    lua.SetGlobal("AT", static_cast<int>(row.at));
+    lua.SetGlobal("AGAIN", row.stop == Stop::Again);
+    lua.SetGlobal("LISTED", row.moment == Moment::Listed);
+    auto ok = lua.DoString(R"(
+      local M = host.GameDownloaderManager.Instance
+      Fired, Last = false, nil
+      M:GetDownloader("colorbook").OnUpdate:Add(function(d)
+        local entered = Last == d.CurrentState
+        Last = d.CurrentState
+        if Fired or d.CurrentState ~= AT or (LISTED and not (entered and d.CurrentStateTotalValue > 0)) then return end
+        Fired = true
+        if AGAIN then M:StartDownload(URL, "colorbook") else M:CancelDownload("colorbook") end
+      end)
+    )");
+    ASSERT_TRUE(ok.ok()) << ok.error().message;
+  } else if (row.via == Via::Manager) {
+    m->OnUpdate.Add([&](GameDownloader* g) { stop(g, false); });
+  } else {
+    d->OnUpdate.Add([&](GameDownloader* g) { stop(g, false); });
+    d->OnDone.Add([&](GameDownloader* g) { stop(g, true); });
+  }
+  // Added after the stopping handler.
+  d->OnUpdate.Add([&](GameDownloader* g) { trace.Hear("update:" + ToString(g->CurrentState())); });
+  d->OnDone.Add([&](GameDownloader* g) { trace.Hear("done:" + ToString(g->CurrentState())); });
+
+  const engine::Ref<GameDownloader> worker(d);
+  const std::string stopState = row.stop == Stop::Abort ? "Abort" : "Cancel";
+  const std::string last = "done:" + (row.stop == Stop::Again ? std::string("Completed") : stopState);
+  // Settled past the manager's next look at its queue (which also removes
+  // the worker once it is done).
+  std::function<bool()> gone;
+  if (row.stop == Stop::Destroy) gone = [&] { return !worker; };
+  ASSERT_TRUE(SettleAfterStop(trace, last, gone, 90)) << ::testing::PrintToString(trace.events);
+
+  const std::vector<std::string> rest = trace.After();
+  if (row.stop == Stop::Destroy) {
+    EXPECT_TRUE(rest.empty()) << ::testing::PrintToString(trace.events);
+  } else if (row.stop == Stop::Again) {
+    EXPECT_EQ(rest, (std::vector<std::string>{"update:Cancel", "done:Cancel", "update:VerifyURL",
+                                              "update:DownloadManifeset", "update:DownloadAssetBundle",
+                                              "update:CopyCacheFile", "update:Dispose", "update:Completed",
+                                              "done:Completed"}))
+        << ::testing::PrintToString(trace.events);
+  } else {
+    // Only the stop's own events (the manager's cancel stops the worker twice).
+    ASSERT_FALSE(rest.empty()) << ::testing::PrintToString(trace.events);
+    for (const std::string& e : rest) EXPECT_TRUE(e.ends_with(":" + stopState)) << ::testing::PrintToString(trace.events);
+    EXPECT_EQ(rest.back(), last) << ::testing::PrintToString(trace.events);
+  }
+  EXPECT_FALSE(fs::exists(Staging() / ".install-next"));
+  EXPECT_EQ(WholeVersion({&v1, &v2}), row.installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, PackUpdateStop, ::testing::ValuesIn(kStopRows),
+                         [](const ::testing::TestParamInfo<StopRow>& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return n;
+                         });
+
 // ---------------------------------------------------------------- scripts
 
 TEST_F(PackUpdateTest, ProgressAndSizeReachScriptCallbacks) {
