@@ -1,18 +1,16 @@
 #include "content/WebRequestDownload.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include "content/WebRequestDownloadFile.h"
+#include "content/WebRequestDownloadPlan.h"
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
@@ -30,57 +28,17 @@ using engine::net::HttpResult;
 using engine::net::HttpTransfer;
 using Code = WebRequestDownload::ErrorCodeEnum;
 using State = WebRequestDownload::ContentStateEnum;
+using Kind = ResumeAction::Kind;
 
 namespace {
 
-constexpr int kTrailer = WebRequestDownload::ContentDownload::FILE_LAST_MODIFIED_SIZE;
 constexpr int kBlock = WebRequestDownload::ContentDownload::BUFFER_SIZE;
-// 100 ns ticks from 0001-01-01 to 1970-01-01, and the largest date-time.
-constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;
-constexpr std::int64_t kMaxTicks = 3155378975999999999LL;
-constexpr std::int64_t kTicksPerSecond = 10000000LL;
+// The pause after a block that leaves the average above the speed limit.
+constexpr auto kThrottlePause = std::chrono::milliseconds(100);
 
 std::mutex g_defaultsMutex;
 std::chrono::milliseconds g_headerTimeout{WebRequestDownload::TIMEOUT_TIME};
 std::chrono::milliseconds g_idleTimeout{WebRequestDownload::TIMEOUT_TIME};
-
-std::string TrailerText(std::int64_t ticks) {
-  std::string digits = std::to_string(ticks);
-  return std::string(kTrailer - digits.size(), '0') + digits;
-}
-
-// The trailer's time; nullopt (and why) when the bytes are not one.
-std::optional<std::int64_t> ParseTrailer(const char* bytes, std::string* why) {
-  std::int64_t value = 0;
-  for (int i = 0; i < kTrailer; ++i) {
-    char c = bytes[i];
-    if (c < '0' || c > '9') {
-      *why = "the last 32 bytes are not a decimal time";
-      return std::nullopt;
-    }
-    if (value > (kMaxTicks - (c - '0')) / 10) {
-      *why = "the time in the last 32 bytes is out of range";
-      return std::nullopt;
-    }
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-std::int64_t TicksOfUnix(std::time_t seconds) { return kUnixEpochTicks + static_cast<std::int64_t>(seconds) * kTicksPerSecond; }
-
-std::string HttpDate(std::int64_t ticks) {
-  std::time_t t = static_cast<std::time_t>((ticks - kUnixEpochTicks) / kTicksPerSecond);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday], tm.tm_mday,
-                months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
 
 // Characters an address may not carry as they are (file names with spaces).
 std::string EscapeForUrl(const std::string& name) {
@@ -99,46 +57,13 @@ std::string EscapeForUrl(const std::string& name) {
   return out;
 }
 
-// "bytes first-last/total": the first byte; nullopt when it does not parse.
-std::optional<std::int64_t> ContentRangeStart(const std::string& header) {
-  const std::string prefix = "bytes ";
-  if (header.rfind(prefix, 0) != 0) return std::nullopt;
-  std::int64_t v = 0;
-  size_t i = prefix.size();
-  if (i >= header.size() || !std::isdigit(static_cast<unsigned char>(header[i]))) return std::nullopt;
-  for (; i < header.size() && std::isdigit(static_cast<unsigned char>(header[i])); ++i) {
-    if (v > (INT64_MAX - 9) / 10) return std::nullopt;
-    v = v * 10 + (header[i] - '0');
-  }
-  if (i >= header.size() || header[i] != '-') return std::nullopt;
-  return v;
-}
-
-// The complete length of "bytes */total" (a 416 answer); nullopt otherwise.
-std::optional<std::int64_t> UnsatisfiedRangeTotal(const std::string& header) {
-  const std::string prefix = "bytes */";
-  if (header.rfind(prefix, 0) != 0 || header.size() == prefix.size()) return std::nullopt;
-  std::int64_t v = 0;
-  for (size_t i = prefix.size(); i < header.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(header[i])) || v > (INT64_MAX - 9) / 10) return std::nullopt;
-    v = v * 10 + (header[i] - '0');
-  }
-  return v;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, size_t n, off_t at, std::string* why) {
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, data, n, at);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      *why = std::strerror(errno);
-      return false;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-    at += w;
-  }
-  return true;
+// The answer's Last-Modified as trailer ticks; without a usable one, now
+// (sent back unchanged next time all the same).
+std::int64_t ReplyTime(const HttpResponse& r) {
+  std::time_t lm = -1;
+  if (std::string h = r.Header("Last-Modified"); !h.empty()) lm = curl_getdate(h.c_str(), nullptr);
+  if (lm == -1) lm = std::time(nullptr);
+  return std::clamp<std::int64_t>(PartialDownloadFile::TicksOfUnix(lm), 0, PartialDownloadFile::kMaxTicks);
 }
 
 void ResetHook() {
@@ -156,13 +81,16 @@ void ResetHook() {
 }  // namespace
 
 // Everything a transfer touches; its callbacks keep it alive after the
-// downloader is gone and then do nothing.
+// downloader is gone and then do nothing. The lock is recursive because the
+// callbacks run under it and may start, cancel or abort this same
+// downloader (a list downloader starts its next file from them). Nothing
+// sleeps while holding it.
 struct WebRequestDownload::Core {
   std::recursive_mutex lock_obj_;
   WebRequestDownload* owner = nullptr;  // null once the downloader is destroyed
   std::string url;
 
-  // Read without the lock by pollers.
+  // Read without the lock by pollers; the outcome is always set before isDone.
   std::atomic<bool> isDone{false};
   std::atomic<Code> errorCode{Code::None};
   std::atomic<std::int64_t> length{0};
@@ -183,24 +111,18 @@ struct WebRequestDownload::Core {
   std::chrono::milliseconds idleTimeout{TIMEOUT_TIME};
   std::uint64_t generation = 0;  // one per Start: callbacks of an older run stop
 
+  // The transfer under way.
   struct Content {
-    std::string fileFullName;
-    int fd = -1;
-    std::optional<std::int64_t> lastModified;  // from the trailer
-    std::int64_t lastTimeCompletedLength = 0;
-    std::int64_t position = 0;  // where the next body byte goes
+    std::unique_ptr<PartialDownloadFile> file;
     State state = State::Downloading;
-    bool replyTaken = false;  // an answer with a body is being read
-    std::int64_t replyLastModified = 0;
-    std::string tempFileFullName() const { return fileFullName + ContentDownload::TEMP_EXTENSION_NAME; }
+    std::optional<std::int64_t> replyTime;  // set once an answer with a body is being read
   };
   std::unique_ptr<Content> contentFile;
 
   std::shared_ptr<HttpTransfer> httpWebRequest;
   std::uint64_t requestId = 0;  // the request whose callbacks count
-  bool requestHasRange = false;
-  bool requestHasIms = false;
-  bool restartedFromZero = false;
+  ResumeRequest asked;          // what that request asked
+  bool startedOver = false;     // this transfer already started over once
 
   std::string FullName() const {
     if (rootPath.empty() || localName.empty()) return {};
@@ -213,98 +135,15 @@ struct WebRequestDownload::Core {
     else Log::Info(text);
   }
 
-  // --- the partial file ---
-
-  void OpenFile(bool fresh, bool retry) {
-    auto content = std::make_unique<Content>();
-    content->fileFullName = FullName();
-    const std::string partial = content->tempFileFullName();
-    std::string failure;
-    try {
-      std::error_code ec;
-      fs::create_directories(fs::path(content->fileFullName).parent_path(), ec);
-      if (ec) throw std::runtime_error("cannot create the folder: " + ec.message());
-      if (fresh || !fs::exists(partial)) {
-        Log::Info("WebRequestDownload - OpenFile - create new file\n" + partial);
-        content->fd = ::open(partial.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (content->fd < 0) throw std::runtime_error(std::strerror(errno));
-      } else {
-        Log::Info("WebRequestDownload - OpenFile - read old file\n" + partial);
-        content->fd = ::open(partial.c_str(), O_RDWR | O_CLOEXEC);
-        if (content->fd < 0) throw std::runtime_error(std::strerror(errno));
-        struct stat st {};
-        if (::fstat(content->fd, &st) != 0) throw std::runtime_error(std::strerror(errno));
-        const std::int64_t size = st.st_size;
-        if (size > kTrailer) {
-          char trailer[kTrailer];
-          std::string why;
-          std::optional<std::int64_t> ticks;
-          if (::pread(content->fd, trailer, kTrailer, size - kTrailer) == kTrailer) ticks = ParseTrailer(trailer, &why);
-          else why = "cannot read the last 32 bytes";
-          if (ticks) {
-            content->position = size - kTrailer;
-            content->lastTimeCompletedLength = size - kTrailer;
-            content->lastModified = ticks;
-          } else {
-            Log::Write(LogType::Log, "WebRequestDownload - ReadLastModified: " + why + "\n",
-                       "WebRequestDownload::OpenFile");
-          }
-        }
-      }
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-    if (!failure.empty()) {
-      Log::Write(LogType::Log, "WebRequestDownload - OpenFile:" + failure + "\n" + partial + "\n",
-                 "WebRequestDownload::OpenFile");
-      if (content->fd >= 0) ::close(content->fd);
-      content->fd = -1;
-      std::error_code ec;
-      fs::remove(partial, ec);
-      if (retry) {
-        OpenFile(true, false);
-        return;
-      }
-    }
-    keptSize = content->lastTimeCompletedLength;
-    contentFile = std::move(content);
+  void OpenFile() {
+    contentFile = std::make_unique<Content>();
+    contentFile->file = PartialDownloadFile::Open(FullName());
+    keptSize = contentFile->file->kept();
   }
 
-  // Starts the partial file over from its first byte.
-  void Restart(Content& c) {
-    if (c.fd >= 0 && ::ftruncate(c.fd, 0) != 0)
-      Log::Warningf("WebRequestDownload - cannot empty {}: {}", c.tempFileFullName(), std::strerror(errno));
-    c.position = 0;
-    c.lastTimeCompletedLength = 0;
-    c.lastModified.reset();
+  void Restart() {
+    contentFile->file->Restart();
     keptSize = 0;
-  }
-
-  void CloseContent(Content& c) {
-    const bool hasTime = c.replyTaken;
-    if (c.fd >= 0) {
-      // Bytes past the position (an old trailer, a block not counted) go.
-      if (::ftruncate(c.fd, c.position) != 0)
-        Log::Warningf("WebRequestDownload - cannot cut {}: {}", c.tempFileFullName(), std::strerror(errno));
-      if (c.state == State::Failed && hasTime) {
-        std::string trailer = TrailerText(c.replyLastModified);
-        std::string why;
-        if (!WriteAll(c.fd, reinterpret_cast<const std::uint8_t*>(trailer.data()), trailer.size(), c.position, &why))
-          Log::Warningf("WebRequestDownload - cannot write the trailer of {}: {}", c.tempFileFullName(), why);
-      }
-      ::close(c.fd);
-      c.fd = -1;
-    }
-    const std::string partial = c.tempFileFullName();
-    std::error_code ec;
-    if (!fs::exists(partial, ec)) return;
-    if (c.state == State::Completed) {
-      // rename replaces an older file in one step: there is never a moment without one.
-      fs::rename(partial, c.fileFullName, ec);
-      if (ec) Log::Errorf("WebRequestDownload - cannot move {} to its place: {}", partial, ec.message());
-    } else if (!hasTime) {
-      fs::remove(partial, ec);
-    }
   }
 
   // --- ends ---
@@ -333,7 +172,7 @@ struct WebRequestDownload::Core {
     Log::Info("OnFailed: " + ToString(code));
     if (contentFile) {
       contentFile->state = State::Failed;
-      CloseContent(*contentFile);
+      contentFile->file->Keep(contentFile->replyTime);
       contentFile.reset();
     }
     DropRequest();
@@ -346,12 +185,13 @@ struct WebRequestDownload::Core {
   void Finish() {
     Content& c = *contentFile;
     const std::int64_t expected = totalSize.load();
-    const bool shortOfAnnounced = expected >= 0 && c.position != expected;
+    const bool shortOfAnnounced = expected >= 0 && c.file->position() != expected;
     // A body short of its announced length must not replace a good target:
     // it stays a partial file with its trailer for the next attempt.
     c.state = shortOfAnnounced ? State::Failed : State::Completed;
-    const std::string target = c.fileFullName;
-    CloseContent(c);
+    const std::string target = c.file->target();
+    if (shortOfAnnounced) c.file->Keep(c.replyTime);
+    else c.file->Complete();
     contentFile.reset();
     DropRequest();
     std::error_code ec;
@@ -366,9 +206,16 @@ struct WebRequestDownload::Core {
     }
   }
 
+  // Finish, then the final report unless a callback started another run.
+  void FinishAndReport() {
+    const std::uint64_t gen = generation;
+    Finish();
+    if (gen == generation) RaiseUpdate(0, 0.f, 1.f);
+  }
+
   // --- requests ---
 
-  void SendRequest(std::int64_t range, const std::shared_ptr<Core>& self) {
+  void SendRequest(const ResumeRequest& request, const std::shared_ptr<Core>& self) {
     DropRequest();
     beginTime = std::chrono::steady_clock::now();
     HttpRequest rq;
@@ -377,10 +224,8 @@ struct WebRequestDownload::Core {
     rq.idleTimeout = idleTimeout;
     rq.keepAlive = false;
     rq.headers.emplace_back("Accept-Encoding", "identity");
-    requestHasRange = range > 0;
-    requestHasIms = !requestHasRange && contentFile && contentFile->lastModified.has_value();
-    if (requestHasRange) rq.headers.emplace_back("Range", "bytes=" + std::to_string(range) + "-");
-    else if (requestHasIms) rq.headers.emplace_back("If-Modified-Since", HttpDate(*contentFile->lastModified));
+    for (auto& header : request.Headers()) rq.headers.push_back(std::move(header));
+    asked = request;
     const std::uint64_t id = requestId;
     rq.onHeaders = [self, id](const HttpResponse& r) { return self->OnResponse(id, r, self); };
     rq.onBody = [self, id](std::span<const std::uint8_t> bytes) { return self->OnRead(id, bytes); };
@@ -399,96 +244,57 @@ struct WebRequestDownload::Core {
     std::lock_guard lock(lock_obj_);
     if (!Current(id)) return false;
     Content& c = *contentFile;
-    switch (r.status) {
-      case 200:
-        // The whole file (also when a range was asked): start over.
-        Restart(c);
-        BeginRead(r, r.contentLength);
+    const ResumeAction action =
+        PlanReply(asked, {r.status, r.Header("Content-Range"), r.contentLength}, c.file->position(), startedOver);
+    switch (action.kind) {
+      case Kind::ReadWhole:
+        Restart();
+        BeginRead(r, action.expected);
         return true;
-      case 206: {
-        // Only bytes that continue the file where it stands can be appended
-        // (a 206 to a request without a Range, too, must start there).
-        auto start = ContentRangeStart(r.Header("Content-Range"));
-        if (!start || *start != c.position) {
-          Log::Warningf("WebRequestDownload - \"{}\" answered bytes from {} where the file stands at {}; starting over",
-                        localName, start ? std::to_string(*start) : std::string("?"), c.position);
-          if (restartedFromZero) {
-            LogFailure("the server keeps answering the wrong range", nullptr);
-            Fail(Code::DownloadError);
-            return false;
-          }
-          restartedFromZero = true;
-          Restart(c);
-          SendRequest(0, self);
-          return false;
-        }
-        BeginRead(r, r.contentLength < 0 ? -1 : c.position + r.contentLength);
+      case Kind::Append:
+        BeginRead(r, action.expected);
         return true;
-      }
-      case 304:
-        // Unchanged since the kept part was fetched: ask for the rest. A 304
-        // to a request that asked no such question cannot be resumed (and
-        // asking again would only loop).
-        if (requestHasRange) Fail(Code::Abort);
-        else if (requestHasIms) SendRequest(c.lastTimeCompletedLength, self);
-        else Fail(Code::NoResponse);
+      case Kind::AskRest:
+        SendRequest(ResumeRequest::Rest(c.file->kept()), self);
         return false;
-      case 404:
-        Fail(Code::NotFound);
+      case Kind::StartOver:
+        Log::Warning("WebRequestDownload - \"" + localName + "\" " + action.why);
+        startedOver = true;
+        Restart();
+        SendRequest(ResumeRequest::First(0, std::nullopt), self);
         return false;
-      case 403:
-        Fail(Code::Forbidden);
+      case Kind::Done:
+        length = totalSize = action.expected;
+        FinishAndReport();
         return false;
-      case 416:
-        // Asked for the bytes after the kept part of a file that has no more:
-        // the kept part is the whole file.
-        if (requestHasRange) {
-          auto total = UnsatisfiedRangeTotal(r.Header("Content-Range"));
-          if (total && *total == c.lastTimeCompletedLength) {
-            length = totalSize = *total;
-            const std::uint64_t gen = generation;
-            Finish();
-            if (gen == generation) RaiseUpdate(0, 0.f, 1.f);
-            return false;
-          }
-        }
-        Fail(Code::NoResponse);
-        return false;
-      default:
-        Fail(Code::NoResponse);
+      case Kind::Fail:
+        if (!action.why.empty()) LogFailure(action.why, nullptr);
+        Fail(action.code);
         return false;
     }
+    return false;
   }
 
   void BeginRead(const HttpResponse& r, std::int64_t expected) {
-    Content& c = *contentFile;
     length = expected;
     totalSize = expected;
-    c.replyTaken = true;
-    std::time_t lm = -1;
-    if (std::string h = r.Header("Last-Modified"); !h.empty()) lm = curl_getdate(h.c_str(), nullptr);
-    if (lm == -1) lm = std::time(nullptr);  // no usable time: now, sent back unchanged next time
-    c.replyLastModified = std::clamp<std::int64_t>(TicksOfUnix(lm), 0, kMaxTicks);
+    contentFile->replyTime = ReplyTime(r);
   }
 
+  // Writes the piece, then counts and reports it block by block, each
+  // already on disk. The speed limit pauses between blocks with the lock
+  // released, so Cancel, Abort and the destructor never wait for it.
   bool OnRead(std::uint64_t id, std::span<const std::uint8_t> bytes) {
-    std::lock_guard lock(lock_obj_);
+    std::unique_lock lock(lock_obj_);
     if (!Current(id)) return false;
     if (contentFile->state == State::Canceling) {
       Fail(Code::Cancel);
       return false;
     }
-    Content& c = *contentFile;
-    if (c.fd < 0) {
-      Log::Info("WebRequestDownload - rs.FS==null  " + localName);
-      LogFailure("the partial file is not open", "WebRequestDownload::OnRead");
-      Fail(Code::DownloadError);
-      return false;
-    }
-    // The piece goes to the file in one write; blocks are then counted and
-    // reported one by one, each already on disk.
+    PartialDownloadFile& file = *contentFile->file;
     std::string why;
-    if (!WriteAll(c.fd, bytes.data(), bytes.size(), c.position, &why)) {
+    if (!file.Write(bytes, &why)) {
+      if (!file.isOpen()) Log::Info("WebRequestDownload - rs.FS==null  " + localName);
       LogFailure(why, "WebRequestDownload::OnRead");
       Fail(Code::DownloadError);
       return false;
@@ -496,23 +302,25 @@ struct WebRequestDownload::Core {
     const std::uint64_t gen = generation;
     for (size_t at = 0; at < bytes.size(); at += kBlock) {
       if (!Current(id) || gen != generation) return false;  // a callback ended or restarted it
-      Content& cc = *contentFile;
-      if (cc.state == State::Canceling) {
+      if (contentFile->state == State::Canceling) {
         Fail(Code::Cancel);
         return false;
       }
       const std::int64_t n = static_cast<std::int64_t>(std::min<size_t>(kBlock, bytes.size() - at));
-      cc.position += n;
+      contentFile->file->Advance(n);
       const std::int64_t done = completedSize += n;
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - beginTime).count();
       float speed = static_cast<float>(static_cast<double>(done) / 1024.0 / std::max(seconds, 1e-6));
-      if (speedLimit >= 1 && speed > static_cast<float>(speedLimit))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       const std::int64_t total = totalSize.load();
-      float progress = total > 0 ? static_cast<float>(static_cast<double>(cc.lastTimeCompletedLength + done) /
+      float progress = total > 0 ? static_cast<float>(static_cast<double>(contentFile->file->kept() + done) /
                                                       static_cast<double>(total))
                                  : 0.f;
       RaiseUpdate(n, speed, progress);
+      if (speedLimit >= 1 && speed > static_cast<float>(speedLimit)) {
+        lock.unlock();
+        std::this_thread::sleep_for(kThrottlePause);
+        lock.lock();
+      }
     }
     if (!Current(id) || gen != generation) return false;
     if (contentFile->state == State::Canceling) {
@@ -526,8 +334,8 @@ struct WebRequestDownload::Core {
     std::lock_guard lock(lock_obj_);
     if (!Current(id)) return;
     switch (r.error) {
-      case HttpError::None: {
-        if (!contentFile->replyTaken) {
+      case HttpError::None:
+        if (!contentFile->replyTime) {
           LogFailure("no answer", nullptr);
           Fail(Code::DownloadError);
           return;
@@ -536,11 +344,8 @@ struct WebRequestDownload::Core {
           Fail(Code::Cancel);
           return;
         }
-        const std::uint64_t gen = generation;
-        Finish();
-        if (gen == generation) RaiseUpdate(0, 0.f, 1.f);
+        FinishAndReport();
         return;
-      }
       case HttpError::HeaderTimeout:
       case HttpError::IdleTimeout:
         Fail(Code::TimeOut);
@@ -595,15 +400,15 @@ void WebRequestDownload::Start(const std::string& root, const std::string& local
   c.totalSize = 0;
   c.length = 0;
   c.keptSize = 0;
-  c.restartedFromZero = false;
+  c.startedOver = false;
   // Names come from servers and manifests: nothing outside the folder.
   if (root.empty() || !engine::Resources::IsSafeRelativePath(localFileName)) {
     Log::Errorf("WebRequestDownload - refused the file name \"{}\" (root \"{}\")", localFileName, root);
     c.Fail(Code::NoResponse);
     return;
   }
-  c.OpenFile(false, true);
-  c.SendRequest(0, core_);
+  c.OpenFile();
+  c.SendRequest(ResumeRequest::First(c.contentFile->file->kept(), c.contentFile->file->lastModified()), core_);
 }
 
 engine::Routine WebRequestDownload::StartYield(std::string root, std::string localFileName, std::int64_t,

@@ -12,7 +12,12 @@
 // there with the download's lock held (or on the calling thread when Start or
 // Abort ends the transfer or the request cannot be sent), so they must not
 // wait for the main thread. Main-thread callers poll isDone()/errorCode() or
-// run StartYield as a routine.
+// run StartYield as a routine. The speed limit pauses between blocks without
+// the lock, so Cancel, Abort and the destructor never wait for it.
+//
+// The pieces: the partial file and its trailer (WebRequestDownloadFile.h),
+// what to ask and what each answer means (WebRequestDownloadPlan.h), and the
+// transfer glue here.
 //
 //   WebRequestDownload d(server + "/packs/");
 //   d.Start(root, "mainapp/lua.bundle", 0, onUpdate, onError, 0);
@@ -32,6 +37,7 @@
 #include <optional>
 #include <string>
 
+#include "content/WebRequestDownloadFile.h"
 #include "engine/core/Routine.h"
 
 class WebRequestDownload {
@@ -57,11 +63,12 @@ class WebRequestDownload {
   using UpdateCallback = std::function<void(WebRequestDownload&, std::int64_t, float, float)>;
   using ErrorCallback = std::function<void(WebRequestDownload&)>;
 
-  // The partial file of one transfer: the body so far, then the trailer.
+  // The partial file of one transfer: the body so far, then the trailer
+  // (PartialDownloadFile); blocks are reported BUFFER_SIZE bytes at a time.
   struct ContentDownload {
-    static constexpr int FILE_LAST_MODIFIED_SIZE = 32;
+    static constexpr int FILE_LAST_MODIFIED_SIZE = PartialDownloadFile::kTrailerSize;
     static constexpr int BUFFER_SIZE = 1024;
-    static inline const std::string TEMP_EXTENSION_NAME = ".download";
+    static inline const std::string TEMP_EXTENSION_NAME = PartialDownloadFile::kExtension;
   };
 
   // Keeps a routine waiting while the download is not done.

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "content/WebRequestDownload.h"
+#include "content/WebRequestDownloadFile.h"
+#include "content/WebRequestDownloadPlan.h"
 #include "engine/core/Component.h"
 #include "engine/core/Files.h"
 #include "engine/core/GameObject.h"
@@ -285,6 +287,143 @@ INSTANTIATE_TEST_SUITE_P(EveryAnswer, WebRequestDownloadOutcome, ::testing::Valu
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
+
+// ---- the resume plan: every answer to every kind of request ----
+
+TEST(WebRequestDownloadPlan, TheRequestAsksAboutTheKeptPartThenForTheRest) {
+  const std::int64_t t0 = Ticks(kT0);
+  EXPECT_EQ(ResumeRequest::First(0, std::nullopt).Headers(), engine::net::HttpHeaderList{});
+  EXPECT_EQ(ResumeRequest::First(0, t0).Headers(), engine::net::HttpHeaderList{});  // nothing kept: nothing to ask
+  EXPECT_EQ(ResumeRequest::First(5000, t0).Headers(),
+            (engine::net::HttpHeaderList{{"If-Modified-Since", kT0Date}}));
+  EXPECT_EQ(ResumeRequest::Rest(5000).Headers(), (engine::net::HttpHeaderList{{"Range", "bytes=5000-"}}));
+}
+
+TEST(WebRequestDownloadPlan, EveryAnswerToEveryRequest) {
+  using K = ResumeAction::Kind;
+  const ResumeRequest plain = ResumeRequest::First(0, std::nullopt);
+  const ResumeRequest question = ResumeRequest::First(5000, Ticks(kT0));
+  const ResumeRequest rest = ResumeRequest::Rest(5000);
+  struct Row {
+    const char* name;
+    ResumeRequest asked;
+    ResumeReply reply;
+    std::int64_t held;
+    bool startedOver;
+    K kind;
+    std::int64_t expected;
+    Code code;
+  };
+  const Row rows[] = {
+      {"200 to a plain request", plain, {200, "", 20000}, 0, false, K::ReadWhole, 20000, Code::None},
+      {"200 without a length", plain, {200, "", -1}, 0, false, K::ReadWhole, -1, Code::None},
+      {"200 to the question: changed", question, {200, "", 20000}, 5000, false, K::ReadWhole, 20000, Code::None},
+      {"200 to a range request", rest, {200, "", 20000}, 5000, false, K::ReadWhole, 20000, Code::None},
+      {"206 from where the file stands", rest, {206, "bytes 5000-19999/20000", 15000}, 5000, false, K::Append, 20000,
+       Code::None},
+      {"206 from there without a length", rest, {206, "bytes 5000-19999/20000", -1}, 5000, false, K::Append, -1,
+       Code::None},
+      {"206 from the wrong byte", rest, {206, "bytes 5007-19999/20000", 14993}, 5000, false, K::StartOver, -1,
+       Code::None},
+      {"206 from byte 0 to a range request", rest, {206, "bytes 0-19999/20000", 20000}, 5000, false, K::StartOver, -1,
+       Code::None},
+      {"206 from byte 0 to the question", question, {206, "bytes 0-19999/20000", 20000}, 5000, false, K::StartOver,
+       -1, Code::None},
+      {"206 from byte 0 to a plain request", plain, {206, "bytes 0-19999/20000", 20000}, 0, false, K::Append, 20000,
+       Code::None},
+      {"206 without a Content-Range", rest, {206, "", 15000}, 5000, false, K::StartOver, -1, Code::None},
+      {"206 that does not parse", rest, {206, "bytes x-y/z", 15000}, 5000, false, K::StartOver, -1, Code::None},
+      {"206 from the wrong byte after starting over", plain, {206, "bytes 7-19999/20000", 19993}, 0, true, K::Fail, -1,
+       Code::DownloadError},
+      {"304 to the question", question, {304, "", 0}, 5000, false, K::AskRest, -1, Code::None},
+      {"304 to a range request", rest, {304, "", 0}, 5000, false, K::Fail, -1, Code::Abort},
+      {"304 to a plain request", plain, {304, "", 0}, 0, false, K::Fail, -1, Code::NoResponse},
+      {"403", question, {403, "", 9}, 5000, false, K::Fail, -1, Code::Forbidden},
+      {"404", plain, {404, "", 9}, 0, false, K::Fail, -1, Code::NotFound},
+      {"416 for a whole file", rest, {416, "bytes */5000", 0}, 5000, false, K::Done, 5000, Code::None},
+      {"416 for a shorter file", rest, {416, "bytes */4000", 0}, 5000, false, K::Fail, -1, Code::NoResponse},
+      {"416 without a length", rest, {416, "", 0}, 5000, false, K::Fail, -1, Code::NoResponse},
+      {"416 to a plain request", plain, {416, "bytes */0", 0}, 0, false, K::Fail, -1, Code::NoResponse},
+      {"500", plain, {500, "", 9}, 0, false, K::Fail, -1, Code::NoResponse},
+      {"301 that was not followed", plain, {301, "", 0}, 0, false, K::Fail, -1, Code::NoResponse},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ResumeAction a = PlanReply(r.asked, r.reply, r.held, r.startedOver);
+    EXPECT_EQ(a.kind, r.kind);
+    EXPECT_EQ(a.expected, r.expected);
+    EXPECT_EQ(a.code, r.code) << ToString(a.code);
+    // A start over and a wrong range say why in the log.
+    EXPECT_EQ(!a.why.empty(), r.kind == K::StartOver || r.code == Code::DownloadError) << a.why;
+  }
+}
+
+TEST(WebRequestDownloadPlan, TrailerTimesRoundTrip) {
+  std::string why;
+  for (std::int64_t ticks : {std::int64_t{0}, Ticks(kT0), PartialDownloadFile::kMaxTicks}) {
+    const std::string text = PartialDownloadFile::TrailerText(ticks);
+    ASSERT_EQ(text.size(), 32u);
+    EXPECT_EQ(PartialDownloadFile::ParseTrailer(text.data(), &why), ticks);
+  }
+  EXPECT_EQ(PartialDownloadFile::TrailerText(Ticks(kT0)), Trailer(Ticks(kT0)));
+  EXPECT_EQ(HttpDateOfTicks(Ticks(kT0)), kT0Date);
+  EXPECT_FALSE(PartialDownloadFile::ParseTrailer(std::string(32, '9').data(), &why));
+  EXPECT_FALSE(PartialDownloadFile::ParseTrailer((std::string(31, '0') + "x").data(), &why));
+}
+
+// ---- the partial file ----
+
+TEST_F(WebRequestDownloadTest, ThePartialFileKeepsItsBodyAndTrailer) {
+  const std::string target = (fs::path(root) / "p/file.bin").string();
+  auto bytes = [](const std::string& s) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  std::string why;
+  {
+    auto f = PartialDownloadFile::Open(target);
+    ASSERT_TRUE(f->isOpen());
+    EXPECT_EQ(f->kept(), 0);
+    EXPECT_FALSE(f->lastModified());
+    // Written but only partly counted: the rest is cut when the file is kept.
+    ASSERT_TRUE(f->Write(bytes(source.substr(0, 3000)), &why)) << why;
+    f->Advance(2048);
+    f->Keep(Ticks(kT0));
+  }
+  EXPECT_EQ(Read(target + ".download"), source.substr(0, 2048) + Trailer(Ticks(kT0)));
+  {
+    // Resumed: the next bytes go over the trailer; a trailer written in
+    // between (as after every block) leaves a file that resumes where it stood.
+    auto f = PartialDownloadFile::Open(target);
+    EXPECT_EQ(f->kept(), 2048);
+    EXPECT_EQ(f->position(), 2048);
+    EXPECT_EQ(f->lastModified(), Ticks(kT0));
+    ASSERT_TRUE(f->Write(bytes(source.substr(2048, 1000)), &why));
+    f->Advance(1000);
+    ASSERT_TRUE(f->WriteTrailer(Ticks(kT0 + 60), &why));
+  }  // dropped without closing as a run would: as if the process died here
+  EXPECT_EQ(Read(target + ".download"), source.substr(0, 3048) + Trailer(Ticks(kT0 + 60)));
+  {
+    auto f = PartialDownloadFile::Open(target);
+    EXPECT_EQ(f->kept(), 3048);
+    EXPECT_EQ(f->lastModified(), Ticks(kT0 + 60));
+    ASSERT_TRUE(f->Write(bytes(source.substr(3048)), &why));
+    f->Advance(kSize - 3048);
+    f->Complete();
+  }
+  EXPECT_EQ(Read(target), source);
+  EXPECT_FALSE(fs::exists(target + ".download"));
+  {
+    // A failure before any answer leaves nothing behind; a fresh open forgets the kept part.
+    auto f = PartialDownloadFile::Open(target);
+    f->Keep(std::nullopt);
+    EXPECT_FALSE(fs::exists(target + ".download"));
+    WritePartial(source.substr(0, 100) + Trailer(Ticks(kT0)), "p/file.bin");
+    auto fresh = PartialDownloadFile::Open(target, true);
+    EXPECT_EQ(fresh->kept(), 0);
+    EXPECT_EQ(fs::file_size(target + ".download"), 0u);
+  }
+  EXPECT_EQ(Read(target), source);  // the target is never touched by a partial file that is not whole
+}
 
 // ---- resuming ----
 
