@@ -41,216 +41,89 @@ SummaryModel::Servers& ServerState() {
   return true;
 }();
 
-// ------------------------------------------------------------------ reading
-
-// A member of the wrong type stops the parse with the member's path.
-struct BadMember : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-class Reader {
- public:
-  Reader(const Json& object, std::string path) : object_(object), path_(std::move(path)) {}
-
-  // The member, or null when it is missing or JSON null (both leave the default).
-  const Json* Find(const char* name) const {
-    auto it = object_.find(name);
-    if (it == object_.end() || it->is_null()) return nullptr;
-    return &*it;
-  }
-  std::string PathOf(const char* name) const { return path_.empty() ? std::string(name) : path_ + "." + name; }
-
-  void Text(const char* name, std::string& out) const {
-    if (const Json* v = Find(name)) {
-      if (!v->is_string()) Fail(name, "a text");
-      out = v->get<std::string>();
-    }
-  }
-
-  template <typename Int>
-  void Integer(const char* name, Int& out) const {
-    if (const Json* v = Find(name)) out = ToInteger<Int>(*v, PathOf(name));
-  }
-
-  template <typename Record, typename F>
-  void Object(const char* name, Record& out, F read) const {
-    if (const Json* v = Find(name)) {
-      if (!v->is_object()) Fail(name, "an object");
-      read(Reader(*v, PathOf(name)), out);
-    }
-  }
-
-  template <typename Item, typename F>
-  void Array(const char* name, std::vector<Item>& out, F readItem) const {
-    const Json* v = Find(name);
-    if (!v) return;
-    if (!v->is_array()) Fail(name, "an array");
-    out.clear();
-    out.reserve(v->size());
-    for (std::size_t i = 0; i < v->size(); ++i) {
-      out.emplace_back();
-      readItem((*v)[i], PathOf(name) + "[" + std::to_string(i) + "]", out.back());
-    }
-  }
-
-  template <typename Int>
-  static Int ToInteger(const Json& v, const std::string& path) {
-    using L = std::numeric_limits<Int>;
-    if (v.is_number_unsigned()) {
-      auto u = v.get<std::uint64_t>();
-      if (u <= static_cast<std::uint64_t>(L::max())) return static_cast<Int>(u);
-    } else if (v.is_number_integer()) {
-      auto i = v.get<std::int64_t>();
-      if (i >= static_cast<std::int64_t>(L::min()) && i <= static_cast<std::int64_t>(L::max()))
-        return static_cast<Int>(i);
-    } else if (v.is_number_float()) {
-      // Whole numbers written with a fraction part (12.0) are still whole.
-      double d = v.get<double>();
-      if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= static_cast<double>(L::min()) &&
-          d <= static_cast<double>(L::max()))
-        return static_cast<Int>(d);
-    } else {
-      throw BadMember(path + " must be a whole number, not " + std::string(v.type_name()));
-    }
-    throw BadMember(path + " is out of range: " + v.dump());
-  }
-
- private:
-  [[noreturn]] void Fail(const char* name, const char* expected) const {
-    throw BadMember(PathOf(name) + " must be " + expected + ", not " + std::string(Find(name)->type_name()));
-  }
-
-  const Json& object_;
-  std::string path_;
-};
-
-void ReadIcon(const Reader& r, IconInfo& out) {
-  r.Text("filename", out.filename);
-  r.Integer("version", out.version);
-}
-
-void ReadAdPic(const Reader& r, AdPicInfo& out) {
-  r.Text("type", out.type);
-  r.Text("filename", out.filename);
-  r.Integer("version", out.version);
-  r.Text("subtype", out.subtype);
-}
-
-void ReadBanner(const Reader& r, BannerInfo& out) {
-  r.Text("app", out.app);
-  r.Text("url_prefix", out.url_prefix);
-  r.Text("filename", out.filename);
-  r.Integer("version", out.version);
-}
-
-void ReadMainApp(const Reader& r, MainAppResInfo& out) {
-  r.Text("minVersion", out.minVersion);
-  r.Integer("version", out.version);
-  r.Text("md5_AssetBundle", out.md5_AssetBundle);
-  r.Text("md5_ResourcesManifest_cfg", out.md5_ResourcesManifest_cfg);
-  r.Text("url_prefix", out.url_prefix);
-  r.Text("ab_urlprefix", out.ab_urlprefix);
-}
-
-// Items of an array of records: each must be an object.
-template <typename Record>
-auto RecordItems(void (*read)(const Reader&, Record&)) {
-  return [read](const Json& item, const std::string& path, Record& out) {
-    if (item.is_null()) return;  // a null entry stays a default record
-    if (!item.is_object()) throw BadMember(path + " must be an object, not " + std::string(item.type_name()));
-    read(Reader(item, path), out);
-  };
-}
-
-void ReadGame(const Reader& r, AppResInfo& out) {
-  r.Integer("version", out.version);
-  r.Text("minMainVersion", out.minMainVersion);
-  r.Text("md5_AssetBundle", out.md5_AssetBundle);
-  r.Text("md5_ResourcesManifest_cfg", out.md5_ResourcesManifest_cfg);
-  r.Object("icon", out.icon, ReadIcon);
-  r.Array("adPic", out.adPic, RecordItems(ReadAdPic));
-  r.Text("url_prefix", out.url_prefix);
-  r.Text("ab_urlprefix", out.ab_urlprefix);
-  r.Text("showName", out.showName);
-}
-
-void ReadHotfix(const Reader& r, HotfixInfo& out) {
-  r.Text("url", out.url);
-  r.Text("luaCmd", out.luaCmd);
-}
-
-void ReadExtendRes(const Reader& r, ExtendResInfo& out) {
-  r.Text("url", out.url);
-  r.Text("localPath", out.localPath);
-  r.Integer("version", out.version);
-  r.Text("md5", out.md5);
-  int type = static_cast<int>(out.updateType);
-  r.Integer("updateType", type);
-  out.updateType = static_cast<ExtendResInfo::UpdateType>(type);
-}
-
-void ReadSummary(const Reader& r, SummaryModel& out) {
-  r.Array("banner", out.banner, RecordItems(ReadBanner));
-  r.Array("gamelist", out.gamelist, [](const Json& item, const std::string& path, std::string& name) {
-    if (item.is_null()) return;
-    if (!item.is_string()) throw BadMember(path + " must be a text, not " + std::string(item.type_name()));
-    name = item.get<std::string>();
-  });
-  r.Text("appver", out.appver);
-  r.Integer("forceUpdate", out.forceUpdate);
-  r.Text("disableInReview", out.disableInReview);
-  r.Text("upurl", out.upurl);
-  r.Text("img_prefix", out.img_prefix);
-  r.Object("mainapp", out.mainapp, ReadMainApp);
-  if (const Json* games = r.Find("gameconfig")) {
-    if (!games->is_object())
-      throw BadMember("gameconfig must be an object, not " + std::string(games->type_name()));
-    for (auto it = games->begin(); it != games->end(); ++it) {
-      const std::string path = "gameconfig." + it.key();
-      AppResInfo game;
-      if (!it->is_null()) {
-        if (!it->is_object()) throw BadMember(path + " must be an object, not " + std::string(it->type_name()));
-        ReadGame(Reader(*it, path), game);
-      }
-      out.gameconfig[it.key()] = std::move(game);
-    }
-  }
-  if (const Json* hotfix = r.Find("hotfixInfo")) {
-    if (!hotfix->is_object())
-      throw BadMember("hotfixInfo must be an object, not " + std::string(hotfix->type_name()));
-    HotfixInfo info;
-    ReadHotfix(Reader(*hotfix, "hotfixInfo"), info);
-    out.hotfixInfo = std::move(info);
-  }
-  r.Object("extendResInfo", out.extendResInfo, ReadExtendRes);
-  r.Text("otherinfo", out.otherinfo);
-  r.Integer("infoVersion", out.infoVersion);
-}
-
-template <typename Record>
-void ReadObject(const Json& object, const std::string& path, Record& out, void (*read)(const Reader&, Record&)) {
-  if (!object.is_object()) throw BadMember(path + " must be an object, not " + std::string(object.type_name()));
-  read(Reader(object, path), out);
-}
-
 }  // namespace
 
+// ------------------------------------------------------------------ records
+
+void IconInfo::Describe(engine::Fields<IconInfo>& f) {
+  f.Field("filename", &IconInfo::filename).Field("version", &IconInfo::version);
+}
+
+void AdPicInfo::Describe(engine::Fields<AdPicInfo>& f) {
+  f.Field("type", &AdPicInfo::type)
+      .Field("filename", &AdPicInfo::filename)
+      .Field("version", &AdPicInfo::version)
+      .Field("subtype", &AdPicInfo::subtype);
+}
+
+void BannerInfo::Describe(engine::Fields<BannerInfo>& f) {
+  f.Field("app", &BannerInfo::app)
+      .Field("url_prefix", &BannerInfo::url_prefix)
+      .Field("filename", &BannerInfo::filename)
+      .Field("version", &BannerInfo::version);
+}
+
+void MainAppResInfo::Describe(engine::Fields<MainAppResInfo>& f) {
+  f.Field("minVersion", &MainAppResInfo::minVersion)
+      .Field("version", &MainAppResInfo::version)
+      .Field("md5_AssetBundle", &MainAppResInfo::md5_AssetBundle)
+      .Field("md5_ResourcesManifest_cfg", &MainAppResInfo::md5_ResourcesManifest_cfg)
+      .Field("url_prefix", &MainAppResInfo::url_prefix)
+      .Field("ab_urlprefix", &MainAppResInfo::ab_urlprefix);
+}
+
+void AppResInfo::Describe(engine::Fields<AppResInfo>& f) {
+  f.Field("version", &AppResInfo::version)
+      .Field("minMainVersion", &AppResInfo::minMainVersion)
+      .Field("md5_AssetBundle", &AppResInfo::md5_AssetBundle)
+      .Field("md5_ResourcesManifest_cfg", &AppResInfo::md5_ResourcesManifest_cfg)
+      .Field("icon", &AppResInfo::icon)
+      .Field("adPic", &AppResInfo::adPic)
+      .Field("url_prefix", &AppResInfo::url_prefix)
+      .Field("ab_urlprefix", &AppResInfo::ab_urlprefix)
+      .Field("showName", &AppResInfo::showName);
+}
+
+void HotfixInfo::Describe(engine::Fields<HotfixInfo>& f) {
+  f.Field("url", &HotfixInfo::url).Field("luaCmd", &HotfixInfo::luaCmd);
+}
+
+void ExtendResInfo::Describe(engine::Fields<ExtendResInfo>& f) {
+  f.Field("url", &ExtendResInfo::url)
+      .Field("localPath", &ExtendResInfo::localPath)
+      .Field("version", &ExtendResInfo::version)
+      .Field("md5", &ExtendResInfo::md5)
+      .Field("updateType", &ExtendResInfo::updateType);
+}
+
+void SummaryModel::Describe(engine::Fields<SummaryModel>& f) {
+  f.Field("banner", &SummaryModel::banner)
+      .Field("gamelist", &SummaryModel::gamelist)
+      .Field("appver", &SummaryModel::appver)
+      .Field("forceUpdate", &SummaryModel::forceUpdate)
+      .Field("disableInReview", &SummaryModel::disableInReview)
+      .Field("upurl", &SummaryModel::upurl)
+      .Field("img_prefix", &SummaryModel::img_prefix)
+      .Field("mainapp", &SummaryModel::mainapp)
+      .Field("gameconfig", &SummaryModel::gameconfig)
+      .Field("hotfixInfo", &SummaryModel::hotfixInfo)
+      .Field("extendResInfo", &SummaryModel::extendResInfo)
+      .Field("otherinfo", &SummaryModel::otherinfo)
+      .Field("infoVersion", &SummaryModel::infoVersion);
+}
+
 void SummaryJson::Read(const Json& object, const std::string& path, IconInfo& out) {
-  ReadObject(object, path, out, ReadIcon);
+  engine::ReadStrict(object, out, path);
 }
 void SummaryJson::Read(const Json& object, const std::string& path, AdPicInfo& out) {
-  ReadObject(object, path, out, ReadAdPic);
+  engine::ReadStrict(object, out, path);
 }
 void SummaryJson::Read(const Json& object, const std::string& path, BannerInfo& out) {
-  ReadObject(object, path, out, ReadBanner);
+  engine::ReadStrict(object, out, path);
 }
-Json SummaryJson::Write(const IconInfo& icon) { return Json{{"filename", icon.filename}, {"version", icon.version}}; }
-Json SummaryJson::Write(const AdPicInfo& p) {
-  return Json{{"type", p.type}, {"filename", p.filename}, {"version", p.version}, {"subtype", p.subtype}};
-}
-Json SummaryJson::Write(const BannerInfo& b) {
-  return Json{{"app", b.app}, {"url_prefix", b.url_prefix}, {"filename", b.filename}, {"version", b.version}};
-}
+Json SummaryJson::Write(const IconInfo& icon) { return engine::WriteRecord(icon); }
+Json SummaryJson::Write(const AdPicInfo& p) { return engine::WriteRecord(p); }
+Json SummaryJson::Write(const BannerInfo& b) { return engine::WriteRecord(b); }
 
 namespace {
 
@@ -305,7 +178,7 @@ std::optional<SummaryModel> SummaryModel::Parse(const std::string& text, std::st
   if (!json.is_object()) return fail(std::string("the catalogue must be a JSON object, not ") + json.type_name());
   SummaryModel model;
   try {
-    ReadSummary(Reader(json, ""), model);
+    engine::ReadStrict(json, model);
   } catch (const std::exception& e) {
     return fail(e.what());
   }

@@ -10,8 +10,9 @@
 //   co_await SummaryModel::Load("plumfield");
 //   if (SummaryModel::Instance) Use(SummaryModel::Instance->gameconfig);
 //
-// Members are read from the JSON by name: unknown members are ignored, missing
-// ones stay empty or zero, a member of the wrong type fails the whole parse.
+// Members are read from the JSON by name through each record's field list
+// (strictly: unknown members are ignored, missing and null ones stay empty or
+// zero, a member of the wrong type fails the whole parse, named by its path).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,12 +21,15 @@
 #include <vector>
 
 #include "core/ServerAddresses.h"
+#include "engine/assets/OrderedMap.h"
 #include "engine/assets/Serialization.h"
 #include "engine/core/Routine.h"
 
 struct IconInfo {
   std::string filename;
   std::int64_t version = 0;
+
+  static void Describe(engine::Fields<IconInfo>& f);
 };
 
 struct AdPicInfo {
@@ -33,6 +37,8 @@ struct AdPicInfo {
   std::string filename;
   std::int64_t version = 0;
   std::string subtype;  // the group the picture belongs to
+
+  static void Describe(engine::Fields<AdPicInfo>& f);
 };
 
 struct BannerInfo {
@@ -40,6 +46,8 @@ struct BannerInfo {
   std::string url_prefix;
   std::string filename;
   std::int32_t version = 0;
+
+  static void Describe(engine::Fields<BannerInfo>& f);
 };
 
 struct MainAppResInfo {
@@ -49,6 +57,8 @@ struct MainAppResInfo {
   std::string md5_ResourcesManifest_cfg;
   std::string url_prefix;
   std::string ab_urlprefix;
+
+  static void Describe(engine::Fields<MainAppResInfo>& f);
 };
 
 struct AppResInfo {
@@ -61,11 +71,15 @@ struct AppResInfo {
   std::string url_prefix;  // base address of the icon and picture files
   std::string ab_urlprefix;
   std::string showName;
+
+  static void Describe(engine::Fields<AppResInfo>& f);
 };
 
 struct HotfixInfo {
   std::string url;
   std::string luaCmd;
+
+  static void Describe(engine::Fields<HotfixInfo>& f);
 };
 
 struct ExtendResInfo {
@@ -76,6 +90,8 @@ struct ExtendResInfo {
   std::int64_t version = 0;
   std::string md5;
   UpdateType updateType = UpdateType::None;
+
+  static void Describe(engine::Fields<ExtendResInfo>& f);
 };
 
 class SummaryModel {
@@ -131,6 +147,8 @@ class SummaryModel {
   // Whether featureName is hidden during store review: a substring of
   // disableInReview (false when that is empty).
   bool DisabledThisInReview(const std::string& featureName) const;
+
+  static void Describe(engine::Fields<SummaryModel>& f);
 };
 
 // The catalogue's picture records as JSON objects by member name; the local

@@ -133,6 +133,18 @@ class OrderedMap {
 namespace detail {
 template <typename Map>
 void ReadTextKeyed(const Json& v, Map& out, ReadContext& ctx) {
+  if (ctx.strict) {
+    // A null entry stays a default one.
+    if (!v.is_object()) ctx.WrongShape(v, "an object");
+    out.clear();
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      auto& entry = out[it.key()];
+      if (it.value().is_null()) continue;
+      PathScope at(ctx, ctx.PathOf(it.key()));
+      Serial<typename Map::mapped_type>::Read(it.value(), entry, ctx);
+    }
+    return;
+  }
   if (v.is_null()) {
     out.clear();
     return;

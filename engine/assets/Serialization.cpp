@@ -41,10 +41,22 @@ Json WriteContext::Reference(const Object* object) {
   return nullptr;
 }
 
+void ReadContext::WrongShape(const Json& value, const char* expected) const {
+  throw ReadError(path + " must be " + expected + ", not " + value.type_name());
+}
+
+void ReadContext::OutOfRange(const Json& value) const { throw ReadError(path + " is out of range: " + value.dump()); }
+
 void ReadFields(const std::vector<FieldInfo>& fields, void* object, const Json& json, ReadContext& ctx) {
   for (const FieldInfo& f : fields) {
     auto it = json.find(f.name);
     if (it == json.end()) continue;
+    if (ctx.strict) {
+      if (it->is_null()) continue;
+      PathScope member(ctx, ctx.PathOf(f.name));
+      f.read(object, *it, ctx);
+      continue;
+    }
     int before = ctx.errors;
     try {
       f.read(object, *it, ctx);

@@ -8,6 +8,13 @@
 // numbers, booleans, texts, arrays for vectors ([x, y, z]) and colours
 // ([r, g, b, a]), arrays for lists, objects for records, {"$ref": "path"} for
 // an object or component of the same document, {"$asset": "path"} for an asset.
+//
+// Documents are read leniently: a value of the wrong shape is logged and
+// leaves its field as it was. Records from outside (a server's catalogue, a
+// state file) are read strictly (ReadStrict): missing and null members keep
+// their defaults, the first value of the wrong shape stops the read with a
+// ReadError naming its path ("gameconfig.paint.adPic[0].version must be a
+// whole number, not string").
 #include "engine/assets/Json.h"
 
 #include <cmath>
@@ -16,7 +23,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -35,6 +45,11 @@ class Component;
 // Finds an asset by path for a field of the given type.
 using AssetResolver = std::function<std::shared_ptr<Asset>(const std::string& path, const std::type_info& type)>;
 
+// A strict read's failure: the message starts with the value's path.
+struct ReadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct ReadContext {
   std::string source;  // document name, for log lines
   AssetResolver assets;
@@ -46,6 +61,30 @@ struct ReadContext {
   int errors = 0;
   void Error(const std::string& message);
   Object* Resolve(const Json& value);  // {"$ref"} or {"$live"}; null when missing
+
+  // Strict reading (see the top of this file), and where the value being
+  // read sits: "" at the root, then "member", "list[2]", "map.key".
+  bool strict = false;
+  std::string path;
+  std::string PathOf(std::string_view member) const {
+    return path.empty() ? std::string(member) : path + "." + std::string(member);
+  }
+  // Strict failures, thrown as ReadError with the path.
+  [[noreturn]] void WrongShape(const Json& value, const char* expected) const;
+  [[noreturn]] void OutOfRange(const Json& value) const;
+};
+
+// Sets the context's path for one nested read and restores it after.
+class PathScope {
+ public:
+  PathScope(ReadContext& ctx, std::string path) : ctx_(ctx), saved_(std::move(ctx.path)) { ctx.path = std::move(path); }
+  ~PathScope() { ctx_.path = std::move(saved_); }
+  PathScope(const PathScope&) = delete;
+  PathScope& operator=(const PathScope&) = delete;
+
+ private:
+  ReadContext& ctx_;
+  std::string saved_;
 };
 
 struct WriteContext {
@@ -95,7 +134,8 @@ std::vector<FieldInfo> DescribeFields() {
 }
 
 // Reads the fields present in a JSON object; unknown keys are ignored, a
-// value of the wrong shape is logged and leaves the field as it was.
+// value of the wrong shape is logged and leaves the field as it was (strict:
+// null members are skipped and a wrong shape throws ReadError).
 void ReadFields(const std::vector<FieldInfo>& fields, void* object, const Json& json, ReadContext& ctx);
 void WriteFields(const std::vector<FieldInfo>& fields, const void* object, Json& json, WriteContext& ctx);
 
@@ -118,11 +158,44 @@ bool FitsInteger(const Json& v) {
   double limit = std::ldexp(1.0, L::digits);
   return std::is_signed_v<T> ? (d >= -limit && d < limit) : (d > -1.0 && d < limit);
 }
+
+// A whole number that fits T; one written with a zero fraction (12.0) is whole too.
+template <typename T>
+T StrictInteger(const Json& v, const ReadContext& ctx) {
+  using L = std::numeric_limits<T>;
+  if (v.is_number_unsigned()) {
+    auto u = v.get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(L::max())) return static_cast<T>(u);
+  } else if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    if (i >= static_cast<std::int64_t>(L::min()) && i <= static_cast<std::int64_t>(L::max())) return static_cast<T>(i);
+  } else if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= static_cast<double>(L::min()) &&
+        d <= static_cast<double>(L::max()))
+      return static_cast<T>(d);
+  } else {
+    ctx.WrongShape(v, "a whole number");
+  }
+  ctx.OutOfRange(v);
+}
 }  // namespace detail
 
 template <typename T>
 struct Serial<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
   static void Read(const Json& v, T& out, ReadContext& ctx) {
+    if (ctx.strict) {
+      if constexpr (std::is_same_v<T, bool>) {
+        if (!v.is_boolean()) ctx.WrongShape(v, "a boolean");
+        out = v.get<bool>();
+      } else if constexpr (std::is_integral_v<T>) {
+        out = detail::StrictInteger<T>(v, ctx);
+      } else {
+        if (!v.is_number()) ctx.WrongShape(v, "a number");
+        out = v.get<T>();
+      }
+      return;
+    }
     if constexpr (std::is_same_v<T, bool>) {
       if (v.is_boolean()) out = v.get<bool>();
       else if (v.is_number_integer()) out = v.get<long long>() != 0;
@@ -145,6 +218,10 @@ struct Serial<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
 template <typename T>
 struct Serial<T, std::enable_if_t<std::is_enum_v<T>>> {
   static void Read(const Json& v, T& out, ReadContext& ctx) {
+    if (ctx.strict) {
+      out = static_cast<T>(detail::StrictInteger<std::underlying_type_t<T>>(v, ctx));
+      return;
+    }
     if (v.is_number_integer()) out = static_cast<T>(v.get<long long>());
     else ctx.Error("expected an enumeration value (a number)");
   }
@@ -154,6 +231,7 @@ struct Serial<T, std::enable_if_t<std::is_enum_v<T>>> {
 template <>
 struct Serial<std::string> {
   static void Read(const Json& v, std::string& out, ReadContext& ctx) {
+    if (ctx.strict && !v.is_string()) ctx.WrongShape(v, "a text");
     if (v.is_string()) out = v.get<std::string>();
     else if (v.is_null()) out.clear();
     else ctx.Error("expected a text");
@@ -185,6 +263,18 @@ ENGINE_FLOAT_SERIAL(Rect, 4, f[0], f[1], f[2], f[3])
 template <typename T>
 struct Serial<std::vector<T>> {
   static void Read(const Json& v, std::vector<T>& out, ReadContext& ctx) {
+    if (ctx.strict) {
+      // A null item stays a default one.
+      if (!v.is_array()) ctx.WrongShape(v, "an array");
+      out.clear();
+      out.resize(v.size());
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i].is_null()) continue;
+        PathScope at(ctx, ctx.path + "[" + std::to_string(i) + "]");
+        Serial<T>::Read(v[i], out[i], ctx);
+      }
+      return;
+    }
     if (v.is_null()) {
       out.clear();
       return;
@@ -216,6 +306,7 @@ struct Serial<T, std::enable_if_t<HasDescribe<T> && !std::is_base_of_v<Object, T
   }
   static void Read(const Json& v, T& out, ReadContext& ctx) {
     if (!v.is_object()) {
+      if (ctx.strict) ctx.WrongShape(v, "an object");
       ctx.Error("expected a record (a JSON object)");
       return;
     }
@@ -226,6 +317,43 @@ struct Serial<T, std::enable_if_t<HasDescribe<T> && !std::is_base_of_v<Object, T
     WriteFields(FieldList(), &in, v, ctx);
   }
 };
+
+// An optional value: null when absent.
+template <typename T>
+struct Serial<std::optional<T>> {
+  static void Read(const Json& v, std::optional<T>& out, ReadContext& ctx) {
+    if (v.is_null()) {
+      out.reset();
+      return;
+    }
+    T value{};
+    Serial<T>::Read(v, value, ctx);
+    out = std::move(value);
+  }
+  static void Write(Json& v, const std::optional<T>& in, WriteContext& ctx) {
+    if (in) Serial<T>::Write(v, *in, ctx);
+    else v = nullptr;
+  }
+};
+
+// Reads a record from outside strictly (see the top of this file); throws
+// ReadError. `path` names the record itself ("" for a document's root).
+template <typename T>
+void ReadStrict(const Json& json, T& out, const std::string& path = "") {
+  ReadContext ctx;
+  ctx.strict = true;
+  ctx.path = path;
+  Serial<T>::Read(json, out, ctx);
+}
+
+// The JSON object of a record, by its field list.
+template <typename T>
+Json WriteRecord(const T& in) {
+  WriteContext ctx;
+  Json v;
+  Serial<T>::Write(v, in, ctx);
+  return v;
+}
 
 // References to scene objects and components: resolved after the document is built.
 template <typename T>
