@@ -3,14 +3,6 @@
 #include "content/SimpleJsonReader.h"
 #include "content/SimpleJsonWriter.h"
 
-void DownloadCacheData::AssetBundle::Describe(engine::Fields<AssetBundle>& f) {
-  f.Field("AssetBundleName", &AssetBundle::AssetBundleName).Field("Hash", &AssetBundle::Hash);
-}
-
-void DownloadCacheData::Describe(engine::Fields<DownloadCacheData>& f) {
-  f.Field("AssetBundles", &DownloadCacheData::AssetBundles);
-}
-
 bool DownloadCache::Load(const std::string& file) { return SimpleJsonReader::ReadStateFile(Data, file); }
 
 bool DownloadCache::Save(const std::string& file) const { return SimpleJsonWriter::WriteToFile(Data, file); }

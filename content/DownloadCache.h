@@ -5,22 +5,10 @@
 // folder (Common::GetCacheFileFullName("DownloadCache.cfg", pack)).
 #include <string>
 
-#include "engine/assets/OrderedMap.h"
-#include "engine/assets/Serialization.h"
+#include "content/format/PackFiles.h"
 
-class DownloadCacheData {
- public:
-  struct AssetBundle {
-    std::string AssetBundleName;
-    std::string Hash;  // the bundle's 128-bit content hash as 32 hex digits
-
-    static void Describe(engine::Fields<AssetBundle>& f);
-  };
-
-  engine::OrderedMap<std::string, AssetBundle> AssetBundles;
-
-  static void Describe(engine::Fields<DownloadCacheData>& f);
-};
+// The record itself is content/format/PackFiles.h.
+using DownloadCacheData = DownloadCacheFile;
 
 class DownloadCache {
  public:

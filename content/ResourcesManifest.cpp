@@ -18,30 +18,6 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
-void ResourcesManifestRawData::AssetBundle::Describe(engine::Fields<AssetBundle>& f) {
-  f.Field("AssetBundleName", &AssetBundle::AssetBundleName)
-      .Field("Assets", &AssetBundle::Assets)
-      .Field("Scenes", &AssetBundle::Scenes)
-      .Field("Size", &AssetBundle::Size)
-      .Field("LoadOrder", &AssetBundle::LoadOrder)
-      .Field("IsGeneral", &AssetBundle::IsGeneral)
-      .Field("CompressSize", &AssetBundle::CompressSize)
-      .Field("IsCompress", &AssetBundle::IsCompress)
-      .Field("Crc", &AssetBundle::Crc);
-}
-
-void ResourcesManifestRawData::Scene::Describe(engine::Fields<Scene>& f) {
-  f.Field("SceneLevelName", &Scene::SceneLevelName)
-      .Field("ScenePath", &Scene::ScenePath)
-      .Field("SceneConfigPath", &Scene::SceneConfigPath);
-}
-
-void ResourcesManifestRawData::Describe(engine::Fields<ResourcesManifestRawData>& f) {
-  f.Field("Version", &ResourcesManifestRawData::Version)
-      .Field("AssetBundles", &ResourcesManifestRawData::AssetBundles)
-      .Field("Scenes", &ResourcesManifestRawData::Scenes);
-}
-
 std::shared_ptr<ResourcesManifestRawData> ResourcesManifestRawData::Load(const std::string& file) {
   return SimpleJsonReader::ReadStateFile<ResourcesManifestRawData>(file);
 }

@@ -8,39 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/assets/OrderedMap.h"
-#include "engine/assets/Serialization.h"
+#include "content/format/PackFiles.h"
 
 class ResourcesManifestData;
 
-class ResourcesManifestRawData {
+// The manifest record (content/format/PackFiles.h) with its loading and index.
+class ResourcesManifestRawData : public ResourcesManifestFile {
  public:
-  struct AssetBundle {
-    std::string AssetBundleName;      // file path relative to the pack folder
-    std::vector<std::string> Assets;  // lower-case project paths
-    std::vector<std::string> Scenes;  // scene paths
-    std::int64_t Size = 0;
-    std::int32_t LoadOrder = 0;
-    bool IsGeneral = false;
-    std::int64_t CompressSize = 0;  // of the server's compressed copy
-    bool IsCompress = false;
-    std::uint32_t Crc = 0;
-
-    static void Describe(engine::Fields<AssetBundle>& f);
-  };
-
-  struct Scene {
-    std::string SceneLevelName;
-    std::string ScenePath;
-    std::string SceneConfigPath;
-
-    static void Describe(engine::Fields<Scene>& f);
-  };
-
-  std::uint32_t Version = 0;
-  engine::OrderedMap<std::string, AssetBundle> AssetBundles;  // in file order
-  engine::OrderedMap<std::string, Scene> Scenes;               // by scene level name
-
   // Null when the file is missing or is not a manifest; a damaged file is
   // moved aside (".corrupt").
   static std::shared_ptr<ResourcesManifestRawData> Load(const std::string& file);
@@ -49,7 +23,7 @@ class ResourcesManifestRawData {
   bool Save(const std::string& file) const;
   std::shared_ptr<ResourcesManifestData> Build() const;
 
-  static void Describe(engine::Fields<ResourcesManifestRawData>& f);
+  static void Describe(engine::Fields<ResourcesManifestRawData>& f) { DescribeInto(f); }
 };
 
 class ResourcesManifestData {

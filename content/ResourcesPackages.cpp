@@ -3,14 +3,6 @@
 #include "content/SimpleJsonReader.h"
 #include "content/SimpleJsonWriter.h"
 
-void ResourcesPackagesData::Package::Describe(engine::Fields<Package>& f) {
-  f.Field("Name", &Package::Name).Field("AssetList", &Package::AssetList);
-}
-
-void ResourcesPackagesData::Describe(engine::Fields<ResourcesPackagesData>& f) {
-  f.Field("Packages", &ResourcesPackagesData::Packages);
-}
-
 bool ResourcesPackages::Load(const std::string& file) { return SimpleJsonReader::ReadStateFile(Data, file); }
 
 bool ResourcesPackages::Save(const std::string& file) const { return SimpleJsonWriter::WriteToFile(Data, file); }

@@ -3,22 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/OrderedMap.h"
-#include "engine/assets/Serialization.h"
+#include "content/format/PackFiles.h"
 
-class ResourcesPackagesData {
- public:
-  struct Package {
-    std::string Name;
-    std::vector<std::string> AssetList;  // asset paths
-
-    static void Describe(engine::Fields<Package>& f);
-  };
-
-  engine::OrderedMap<std::string, Package> Packages;
-
-  static void Describe(engine::Fields<ResourcesPackagesData>& f);
-};
+// The record itself is content/format/PackFiles.h.
+using ResourcesPackagesData = ResourcesPackagesFile;
 
 class ResourcesPackages {
  public:

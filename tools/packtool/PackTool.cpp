@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 
+#include "content/format/PackFiles.h"
 #include "engine/assets/Document.h"
 #include "engine/assets/LzmaAlone.h"
 #include "engine/assets/Resources.h"
@@ -312,8 +313,8 @@ bool BuildPack(const fs::path& source, const PackDescription& d, BuiltPack& out,
   std::set<std::string> sceneNames;
   std::set<std::string> allAssets;
   std::vector<engine::AssetBundleManifest::Entry> manifestEntries;
-  Json bundleRecords = Json::object();
-  Json sceneRecords = Json::object();
+  ResourcesManifestFile manifest;
+  manifest.Version = d.version;
 
   for (const BundleDescription& b : d.bundles) {
     std::string where = "bundle " + Quote(b.name);
@@ -362,39 +363,32 @@ bool BuildPack(const fs::path& source, const PackDescription& d, BuiltPack& out,
     if (!built.hash.isValid()) return Fail(error, where + ": MD5 is not available");
     manifestEntries.push_back({b.name, b.dependencies, built.hash});
 
-    Json record = Json::object();
-    record["AssetBundleName"] = b.name;
-    record["Assets"] = built.assets;
-    record["Scenes"] = built.scenes;
-    record["Size"] = static_cast<std::int64_t>(built.bytes.size());
-    record["LoadOrder"] = b.loadOrder;
-    record["IsGeneral"] = b.isGeneral;
+    ResourcesManifestFile::AssetBundle record;
+    record.AssetBundleName = b.name;
+    record.Assets = built.assets;
+    record.Scenes = built.scenes;
+    record.Size = static_cast<std::int64_t>(built.bytes.size());
+    record.LoadOrder = b.loadOrder;
+    record.IsGeneral = b.isGeneral;
     // The compressed size is known once the server copy is built; the packaged copy has none.
-    record["CompressSize"] = static_cast<std::int64_t>(0);
-    record["IsCompress"] = b.compress;
-    record["Crc"] = built.crc;
-    bundleRecords[b.name] = std::move(record);
+    record.CompressSize = 0;
+    record.IsCompress = b.compress;
+    record.Crc = built.crc;
+    manifest.AssetBundles.insert_or_assign(b.name, std::move(record));
     for (const auto& s : content.scenes) {
       std::string stem = s.path.substr(0, s.path.size() - std::string_view(".scene").size());
-      Json scene = Json::object();
-      scene["SceneLevelName"] = s.name;
-      scene["ScenePath"] = s.path;
-      scene["SceneConfigPath"] = stem + "Config.txt";
-      sceneRecords[s.name] = std::move(scene);
+      manifest.Scenes.insert_or_assign(s.name, ResourcesManifestFile::Scene{s.name, s.path, stem + "Config.txt"});
     }
     pack.files.emplace_back(b.name, built.bytes);
     pack.bundles.push_back(std::move(built));
   }
 
-  Json packages = Json::object();
+  ResourcesPackagesFile packages;
   for (const auto& [name, list] : d.packages) {
     for (const std::string& path : list)
       if (!allAssets.count(path))
         return Fail(error, "package " + Quote(name) + ": no bundle holds " + Quote(path));
-    Json record = Json::object();
-    record["Name"] = name;
-    record["AssetList"] = list;
-    packages[name] = std::move(record);
+    packages.Packages.insert_or_assign(name, ResourcesPackagesFile::Package{name, list});
   }
 
   engine::AssetBundleContent manifestContent;
@@ -404,14 +398,8 @@ bool BuildPack(const fs::path& source, const PackDescription& d, BuiltPack& out,
                                     engine::AssetBundleManifest(std::move(manifestEntries)).ToJson()});
   pack.files.emplace_back(kManifestFile, engine::EncodeAssetBundle(manifestContent));
 
-  Json manifest = Json::object();
-  manifest["Version"] = d.version;
-  manifest["AssetBundles"] = std::move(bundleRecords);
-  manifest["Scenes"] = std::move(sceneRecords);
-  pack.files.emplace_back(kResourcesManifestFile, PrettyJson(manifest));
-  Json packageFile = Json::object();
-  packageFile["Packages"] = std::move(packages);
-  pack.files.emplace_back(kResourcesPackageFile, PrettyJson(packageFile));
+  pack.files.emplace_back(kResourcesManifestFile, PackFileText(manifest));
+  pack.files.emplace_back(kResourcesPackageFile, PackFileText(packages));
 
   out = std::move(pack);
   return true;
@@ -500,16 +488,10 @@ bool Run(const fs::path& sourceFolder, const fs::path& descriptionFile, const fs
 }
 
 std::string DownloadCacheText(const std::vector<std::pair<std::string, engine::Hash128>>& bundles) {
-  Json records = Json::object();
-  for (const auto& [name, hash] : bundles) {
-    Json record = Json::object();
-    record["AssetBundleName"] = name;
-    record["Hash"] = hash.ToString();
-    records[name] = std::move(record);
-  }
-  Json j = Json::object();
-  j["AssetBundles"] = std::move(records);
-  return PrettyJson(j);
+  DownloadCacheFile cache;
+  for (const auto& [name, hash] : bundles)
+    cache.AssetBundles.insert_or_assign(name, DownloadCacheFile::AssetBundle{name, hash.ToString()});
+  return PackFileText(cache);
 }
 
 bool WriteDownloadCache(const fs::path& file, const std::vector<std::pair<std::string, engine::Hash128>>& bundles,
@@ -687,14 +669,7 @@ bool CatalogueText(const CatalogueDescription& d, const fs::path& serverFolder, 
 
   Json j = Json::object();
   j["banner"] = Json::array();
-  for (const auto& b : d.banner) {
-    Json r = Json::object();
-    r["app"] = b.app;
-    r["url_prefix"] = b.url_prefix;
-    r["filename"] = b.filename;
-    r["version"] = b.version;
-    j["banner"].push_back(std::move(r));
-  }
+  for (const auto& b : d.banner) j["banner"].push_back(engine::WriteRecord(b));
   j["gamelist"] = Json::array();
   for (const auto& p : d.packs)
     if (p.name != kMainAppPack) j["gamelist"].push_back(p.name);
@@ -725,18 +700,8 @@ bool CatalogueText(const CatalogueDescription& d, const fs::path& serverFolder, 
     r["version"] = p.version;
     r["minMainVersion"] = p.minMainVersion;
     if (!digests(p, r)) return false;
-    r["icon"] = Json::object();
-    r["icon"]["filename"] = p.icon.filename;
-    r["icon"]["version"] = p.icon.version;
-    r["adPic"] = Json::array();
-    for (const auto& a : p.adPic) {
-      Json pic = Json::object();
-      pic["type"] = a.type;
-      pic["filename"] = a.filename;
-      pic["version"] = a.version;
-      pic["subtype"] = a.subtype;
-      r["adPic"].push_back(std::move(pic));
-    }
+    r["icon"] = engine::WriteRecord(p.icon);
+    r["adPic"] = engine::WriteRecord(p.adPic);
     r["url_prefix"] = p.url_prefix;
     r["ab_urlprefix"] = p.ab_urlprefix;
     r["showName"] = p.showName;
@@ -745,11 +710,7 @@ bool CatalogueText(const CatalogueDescription& d, const fs::path& serverFolder, 
   j["mainapp"] = std::move(mainapp);
   j["gameconfig"] = std::move(gameconfig);
   // Present only when there is a package: the app hands any hotfixInfo to its updater.
-  if (d.hotfixInfo) {
-    j["hotfixInfo"] = Json::object();
-    j["hotfixInfo"]["url"] = d.hotfixInfo->url;
-    j["hotfixInfo"]["luaCmd"] = d.hotfixInfo->luaCmd;
-  }
+  if (d.hotfixInfo) j["hotfixInfo"] = engine::WriteRecord(*d.hotfixInfo);
   j["otherinfo"] = d.otherinfo;
   j["infoVersion"] = d.infoVersion;
   out = PrettyJson(j);

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/format/CatalogueRecords.h"
 #include "engine/assets/AssetBundle.h"
 
 namespace packtool {
@@ -120,22 +121,11 @@ bool Run(const std::filesystem::path& sourceFolder, const std::filesystem::path&
 // "banner", "appver", "forceUpdate", "disableInReview", "upurl", "img_prefix",
 // "hotfixInfo", "otherinfo" and "infoVersion" are copied into the catalogue.
 
-struct CatalogueIcon {
-  std::string filename;
-  std::int64_t version = 0;
-};
-struct CatalogueAdPic {
-  std::string type = "image";
-  std::string filename;
-  std::int64_t version = 0;
-  std::string subtype;
-};
-struct CatalogueBanner {
-  std::string app;
-  std::string url_prefix;
-  std::string filename;
-  std::int32_t version = 0;
-};
+// The catalogue's own records, as content reads them.
+using CatalogueIcon = IconInfo;
+using CatalogueAdPic = AdPicInfo;
+using CatalogueBanner = BannerInfo;
+using CatalogueHotfix = HotfixInfo;
 struct CataloguePack {
   std::string name;
   std::int64_t version = 0;
@@ -146,10 +136,6 @@ struct CataloguePack {
   std::vector<CatalogueAdPic> adPic;
   std::string url_prefix;
   std::string ab_urlprefix;
-};
-struct CatalogueHotfix {
-  std::string url;
-  std::string luaCmd;
 };
 struct CatalogueDescription {
   std::vector<CataloguePack> packs;  // in description order
