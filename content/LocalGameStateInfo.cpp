@@ -31,36 +31,14 @@ std::shared_ptr<LocalGameStateInfo>& Loaded() {
   return state;
 }
 
-// Members are read by name; a missing one keeps its default, a wrong type
-// fails the whole read (nlohmann throws type_error).
-template <typename T>
-void Take(const Json& j, const char* name, T& out) {
-  auto it = j.find(name);
-  if (it != j.end() && !it->is_null()) out = it->get<T>();
-}
-
+// A game's record by its field list (strictly: a missing or null member keeps
+// its default, a wrong type fails the whole read, named by its path); an
+// entry that is not an object gives a record with the key as its name.
 std::shared_ptr<GameStateInfo> ReadGame(const std::string& key, const Json& j) {
   auto g = std::make_shared<GameStateInfo>();
   g->gameName = key;
-  if (!j.is_object()) return g;
-  Take(j, "gameName", g->gameName);
-  Take(j, "gameState", g->gameState);
-  Take(j, "isNewGame", g->isNewGame);
-  Take(j, "showName", g->showName);
-  Take(j, "version", g->version);
-  const std::string path = "mLocalGameStateInfo." + key;
-  if (auto it = j.find("iconInfo"); it != j.end() && !it->is_null()) SummaryJson::Read(*it, path + ".iconInfo", g->iconInfo);
-  if (auto it = j.find("adPic"); it != j.end() && it->is_array())
-    for (const Json& p : *it) SummaryJson::Read(p, path + ".adPic", g->adPic.emplace_back());
+  if (j.is_object()) engine::ReadStrict(j, *g, "mLocalGameStateInfo." + key);
   return g;
-}
-
-Json WriteGame(const GameStateInfo& g) {
-  Json pics = Json::array();
-  for (const AdPicInfo& p : g.adPic) pics.push_back(SummaryJson::Write(p));
-  return Json{{"gameName", g.gameName}, {"gameState", g.gameState}, {"isNewGame", g.isNewGame},
-              {"showName", g.showName}, {"version", g.version},     {"iconInfo", SummaryJson::Write(g.iconInfo)},
-              {"adPic", pics}};
 }
 
 template <typename T>
@@ -129,6 +107,20 @@ std::optional<AppResInfo> CatalogueGame(const std::string& game) {
 }
 
 }  // namespace
+
+void GameStateInfo::Describe(engine::Fields<GameStateInfo>& f) {
+  f.Field("gameName", &GameStateInfo::gameName)
+      .Field("gameState", &GameStateInfo::gameState)
+      .Field("isNewGame", &GameStateInfo::isNewGame)
+      .Field("showName", &GameStateInfo::showName)
+      .Field("version", &GameStateInfo::version)
+      .Field("iconInfo", &GameStateInfo::iconInfo)
+      .Field("adPic", &GameStateInfo::adPic);
+}
+
+void MainAppStateInfo::Describe(engine::Fields<MainAppStateInfo>& f) {
+  f.Field("minVersion", &MainAppStateInfo::minVersion).Field("version", &MainAppStateInfo::version);
+}
 
 std::string GamePath::GetIconFolder(const std::string& game) {
   return engine::Paths::temporaryCachePath() + "/" + game + "/icon/";
@@ -341,14 +333,13 @@ engine::Routine LocalGameStateInfo::DownloadBanner() {
 std::string LocalGameStateInfo::ToJson() const {
   Json games = Json::object();
   for (const auto& [name, info] : mLocalGameStateInfo)
-    if (info) games[name] = WriteGame(*info);
+    if (info) games[name] = engine::WriteRecord(*info);
   Json banners = Json::object();
   for (const auto& [app, banner] : mLocalBannerInfoDic) banners[app] = SummaryJson::Write(banner);
-  Json mainApp = mLocalMainAppStateInfo
-                     ? Json{{"minVersion", mLocalMainAppStateInfo->minVersion}, {"version", mLocalMainAppStateInfo->version}}
-                     : Json(nullptr);
-  Json j{{"mLocalGameStateInfo", games},       {"mLocalBannerInfoDic", banners},
-         {"mLocalMainAppStateInfo", mainApp},  {"MainResourcesManifest", OrNull(MainResourcesManifest)},
+  Json j{{"mLocalGameStateInfo", games},
+         {"mLocalBannerInfoDic", banners},
+         {"mLocalMainAppStateInfo", engine::WriteRecord(mLocalMainAppStateInfo)},
+         {"MainResourcesManifest", OrNull(MainResourcesManifest)},
          {"SugGameResourcesManifest", OrNull(SugGameResourcesManifest)},
          {"ResAssetBundleInfo", OrNull(ResAssetBundleInfo)}};
   return j.dump();
@@ -370,8 +361,7 @@ std::shared_ptr<LocalGameStateInfo> LocalGameStateInfo::FromJson(const std::stri
         SummaryJson::Read(b.value(), "mLocalBannerInfoDic." + b.key(), state->mLocalBannerInfoDic[b.key()]);
     if (auto it = j.find("mLocalMainAppStateInfo"); it != j.end() && it->is_object()) {
       MainAppStateInfo m;
-      Take(*it, "minVersion", m.minVersion);
-      Take(*it, "version", m.version);
+      engine::ReadStrict(*it, m, "mLocalMainAppStateInfo");
       state->mLocalMainAppStateInfo = m;
     }
     if (auto it = j.find("MainResourcesManifest"); it != j.end() && it->is_string())

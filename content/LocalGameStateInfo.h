@@ -70,11 +70,16 @@ class GameStateInfo : public std::enable_shared_from_this<GameStateInfo> {
   // nothing; a failed fetch ends them without saving.
   engine::Routine DownloadIcon();
   engine::Routine DownloadAdPic();
+
+  // The stored members, in file order.
+  static void Describe(engine::Fields<GameStateInfo>& f);
 };
 
 struct MainAppStateInfo {
   std::string minVersion;
   std::int64_t version = 0;
+
+  static void Describe(engine::Fields<MainAppStateInfo>& f);
 };
 
 class LocalGameStateInfo : public std::enable_shared_from_this<LocalGameStateInfo> {
