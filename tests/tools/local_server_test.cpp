@@ -352,7 +352,7 @@ TEST_F(LocalServerTest, OnlyRegularFilesWhoseRealPathIsInsideTheRootAreServed) {
 }
 
 TEST_F(LocalServerTest, TheRequestRecordCutsLargeBodies) {
-  std::size_t seen = 0;
+  std::atomic<std::size_t> seen{0};  // written on the server's thread
   server->AddRoute("POST", "/upload", [&](const localserver::Request& req, localserver::Response& res) {
     seen = req.body.size();
     res.body = "ok";
@@ -362,7 +362,7 @@ TEST_F(LocalServerTest, TheRequestRecordCutsLargeBodies) {
   auto r = c.Post("/upload", big, "application/octet-stream");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(seen, big.size());
+  EXPECT_EQ(seen.load(), big.size());
   auto recorded = server->RequestsFor("/upload");
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_EQ(recorded[0].body.size(), LocalServer::kMaxRecordedBody);
