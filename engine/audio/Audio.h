@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class AudioClip;
+
 enum class AudioEventType { Play, Stop, Pause, Resume, OneShot };
 
 const char* AudioEventTypeName(AudioEventType type);
@@ -19,6 +21,8 @@ struct AudioEvent {
   AudioEventType type = AudioEventType::Play;
   InstanceId source = 0;  // the AudioSource
   std::string clip;       // clip name; empty for stop, pause and resume of a source without clip
+  std::shared_ptr<const AudioClip> asset;  // the clip played (play and one-shot), for a backend that sounds it
+  bool mute = false;      // the source's mute switch
   float volume = 1.f;     // the source's volume (times the scale for a one-shot)
   float effectiveVolume = 1.f;  // what is heard: 0 when muted, times the global volume
   float pitch = 1.f;
@@ -32,6 +36,13 @@ class AudioBackend {
   virtual void Submit(const AudioEvent& event) = 0;
   // A sounding source's volume or mute changed; the effective volume includes the global volume.
   virtual void VolumeChanged(InstanceId /*source*/, float /*effectiveVolume*/) {}
+  // The same with the source's own volume and mute switch (a mixer applies the
+  // global volume itself); by default it reports the effective volume only.
+  virtual void SourceVolumeChanged(InstanceId source, float /*volume*/, bool /*mute*/, float effectiveVolume) {
+    VolumeChanged(source, effectiveVolume);
+  }
+  // A sounding source's pitch changed.
+  virtual void PitchChanged(InstanceId /*source*/, float /*pitch*/) {}
   // The global volume (AudioListener::volume) changed.
   virtual void GlobalVolumeChanged(float /*volume*/) {}
 };

@@ -1,10 +1,13 @@
 #pragma once
-// A sound asset: its name, length and format. Clips come from the built-in
-// resources or bundles (".wav" is read for its real length; ".ogg" and ".mp3"
-// are taken as clips of unknown length 0) or are made in code.
+// A sound asset: its name, length, format and samples. Clips come from the
+// built-in resources or bundles (".wav" is read whole, its samples decoded;
+// ".ogg" and ".mp3" are taken as clips of unknown length 0 without samples)
+// or are made in code. A clip without samples plays as silence.
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/assets/Asset.h"
 
@@ -24,8 +27,18 @@ class AudioClip : public Asset {
   int channels() const { return channels_; }
   int frequency() const { return frequency_; }
 
-  // Reads a RIFF/WAVE file's header; null with the reason in error when the
-  // file is not a whole, well-formed WAVE file.
+  // The samples, interleaved by channel, in [-1, 1]: samples() * channels()
+  // values, or none when the clip has no sample data. The buffer is shared and
+  // never changed in place, so a mixer may keep it while the clip changes.
+  std::shared_ptr<const std::vector<float>> data() const { return data_; }
+  // Writes interleaved samples from sample frame offsetSamples on (the clip
+  // keeps its length; values past the end are dropped). False when the clip
+  // has no channels or the offset is outside it.
+  bool SetData(std::span<const float> samples, int offsetSamples);
+
+  // Reads a RIFF/WAVE file with its samples (8, 16, 24 or 32-bit PCM, 32-bit
+  // float); null with the reason in error when the file is not a whole,
+  // well-formed WAVE file.
   static std::shared_ptr<AudioClip> FromWav(std::string_view bytes, std::string* error);
 
  private:
@@ -33,6 +46,7 @@ class AudioClip : public Asset {
   int samples_ = 0;
   int channels_ = 0;
   int frequency_ = 0;
+  std::shared_ptr<const std::vector<float>> data_;
 };
 
 }  // namespace engine

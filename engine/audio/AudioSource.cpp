@@ -65,13 +65,13 @@ void AudioSource::set_volume(float volume) {
     return;
   }
   volume_ = std::clamp(volume, 0.f, 1.f);
-  if (state_ == State::Playing) Audio::Backend().VolumeChanged(GetInstanceID(), effectiveVolume());
+  if (state_ == State::Playing) Audio::Backend().SourceVolumeChanged(GetInstanceID(), volume_, mute_, effectiveVolume());
 }
 
 void AudioSource::set_mute(bool mute) {
   if (mute_ == mute) return;
   mute_ = mute;
-  if (state_ == State::Playing) Audio::Backend().VolumeChanged(GetInstanceID(), effectiveVolume());
+  if (state_ == State::Playing) Audio::Backend().SourceVolumeChanged(GetInstanceID(), volume_, mute_, effectiveVolume());
 }
 
 void AudioSource::set_pitch(float pitch) {
@@ -91,6 +91,7 @@ void AudioSource::set_pitch(float pitch) {
     for (Voice& v : oneShots_) rebase(v);
   }
   pitch_ = pitch;
+  if (state_ == State::Playing) Audio::Backend().PitchChanged(GetInstanceID(), pitch_);
 }
 
 float AudioSource::Position(const Voice& v, float now) const {
@@ -147,12 +148,14 @@ bool AudioSource::CanPlay(const char* what) const {
   return false;
 }
 
-void AudioSource::Notify(AudioEventType type, const std::string& clipName, float volume, float effective,
-                         float delay) {
+void AudioSource::Notify(AudioEventType type, const std::shared_ptr<AudioClip>& clip, float volume,
+                         float effective, float delay) {
   AudioEvent e;
   e.type = type;
   e.source = GetInstanceID();
-  e.clip = clipName;
+  e.clip = ClipName(clip);
+  if (type == AudioEventType::Play || type == AudioEventType::OneShot) e.asset = clip;
+  e.mute = mute_;
   e.volume = volume;
   e.effectiveVolume = effective;
   e.pitch = pitch_;
@@ -181,7 +184,7 @@ void AudioSource::PlayDelayed(float seconds) {
   main_.startFrame = delay > 0.f ? -1 : CurrentFrame();
   mainActive_ = true;
   state_ = State::Playing;
-  Notify(AudioEventType::Play, ClipName(clip_), volume_, effectiveVolume(), delay);
+  Notify(AudioEventType::Play, clip_, volume_, effectiveVolume(), delay);
 }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
@@ -208,7 +211,7 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
   }
   float scale = std::isfinite(volumeScale) ? std::max(0.f, volumeScale) : 1.f;
   float volume = volume_ * scale;
-  Notify(AudioEventType::OneShot, ClipName(clip), volume, mute_ ? 0.f : volume * detail::AudioGlobalVolume(), 0.f);
+  Notify(AudioEventType::OneShot, clip, volume, mute_ ? 0.f : volume * detail::AudioGlobalVolume(), 0.f);
 }
 
 void AudioSource::Stop() {
@@ -217,7 +220,7 @@ void AudioSource::Stop() {
   state_ = State::Stopped;
   mainActive_ = false;
   oneShots_.clear();
-  if (sounding) Notify(AudioEventType::Stop, ClipName(clip_), volume_, effectiveVolume(), 0.f);
+  if (sounding) Notify(AudioEventType::Stop, clip_, volume_, effectiveVolume(), 0.f);
 }
 
 void AudioSource::Pause() {
@@ -231,7 +234,7 @@ void AudioSource::Pause() {
   if (mainActive_) freeze(main_);
   for (Voice& v : oneShots_) freeze(v);
   state_ = State::Paused;
-  Notify(AudioEventType::Pause, ClipName(clip_), volume_, effectiveVolume(), 0.f);
+  Notify(AudioEventType::Pause, clip_, volume_, effectiveVolume(), 0.f);
 }
 
 void AudioSource::UnPause() {
@@ -247,7 +250,7 @@ void AudioSource::UnPause() {
   if (mainActive_) thaw(main_);
   for (Voice& v : oneShots_) thaw(v);
   state_ = State::Playing;
-  Notify(AudioEventType::Resume, ClipName(clip_), volume_, effectiveVolume(), 0.f);
+  Notify(AudioEventType::Resume, clip_, volume_, effectiveVolume(), 0.f);
 }
 
 void AudioSource::OnEnable() {

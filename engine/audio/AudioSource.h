@@ -73,7 +73,7 @@ class AudioSource : public Component {
   float Position(const Voice& v, float now) const;
   bool Finished(Voice& v, float now, bool loop) const;
   bool CanPlay(const char* what) const;
-  void Notify(AudioEventType type, const std::string& clipName, float volume, float effective, float delay);
+  void Notify(AudioEventType type, const std::shared_ptr<AudioClip>& clip, float volume, float effective, float delay);
 
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1.f;
