@@ -2,28 +2,6 @@
 
 #include <cmath>
 
-float AnimationCurve::Evaluate(float time) const {
-  if (keys.empty()) return 0.f;
-  if (keys.size() == 1 || !(time > keys.front().time)) return keys.front().value;
-  if (time >= keys.back().time) return keys.back().value;
-  std::size_t i = 1;
-  while (i < keys.size() && keys[i].time < time) ++i;
-  const Keyframe& a = keys[i - 1];
-  const Keyframe& b = keys[i];
-  const float span = b.time - a.time;
-  if (!(span > 0.f)) return b.value;
-  // An infinite tangent is a step: hold the earlier key's value.
-  if (!std::isfinite(a.outTangent) || !std::isfinite(b.inTangent)) return a.value;
-  const float t = (time - a.time) / span;
-  const float t2 = t * t;
-  const float t3 = t2 * t;
-  const float h00 = 2.f * t3 - 3.f * t2 + 1.f;
-  const float h10 = t3 - 2.f * t2 + t;
-  const float h01 = -2.f * t3 + 3.f * t2;
-  const float h11 = t3 - t2;
-  return h00 * a.value + h10 * span * a.outTangent + h01 * b.value + h11 * span * b.inTangent;
-}
-
 engine::Object* ObjectField::get() const {
   if (asset) return asset->IsAlive() ? asset.get() : nullptr;
   return object.get();

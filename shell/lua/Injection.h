@@ -10,6 +10,7 @@
 #include "engine/assets/Asset.h"
 #include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"
+#include "engine/math/AnimationCurve.h"
 #include "engine/math/Math.h"
 
 enum class ValueType : int {
@@ -24,32 +25,8 @@ enum class ValueType : int {
   ListObjectValue = 8,
 };
 
-// One key of an animation curve.
-struct Keyframe {
-  float time = 0.f;
-  float value = 0.f;
-  float inTangent = 0.f;
-  float outTangent = 0.f;
-
-  static void Describe(engine::Fields<Keyframe>& f) {
-    f.Field("time", &Keyframe::time)
-        .Field("value", &Keyframe::value)
-        .Field("inTangent", &Keyframe::inTangent)
-        .Field("outTangent", &Keyframe::outTangent);
-  }
-};
-
-// A curve through keys sorted by time: cubic Hermite segments with the keys'
-// tangents, held flat before the first key and after the last.
-class AnimationCurve {
- public:
-  std::vector<Keyframe> keys;
-
-  float Evaluate(float time) const;
-  int length() const { return static_cast<int>(keys.size()); }
-
-  static void Describe(engine::Fields<AnimationCurve>& f) { f.Field("keys", &AnimationCurve::keys); }
-};
+using engine::AnimationCurve;
+using engine::Keyframe;
 
 // A field holding an engine object: a scene object or component of the same
 // document ({"$ref": path}) or an asset ({"$asset": path}), which the field

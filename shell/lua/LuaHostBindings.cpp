@@ -96,22 +96,6 @@ void BindInjections() {
       .Value("ObjectValue", ValueType::ObjectValue)
       .Value("ListObjectValue", ValueType::ListObjectValue);
 
-  lua::Record<Keyframe>("Keyframe")
-      .Field("time", &Keyframe::time)
-      .Field("value", &Keyframe::value)
-      .Field("inTangent", &Keyframe::inTangent)
-      .Field("outTangent", &Keyframe::outTangent);
-  lua::Bind<AnimationCurve>("AnimationCurve")
-      .StaticMethod("new",
-                    [](std::optional<std::vector<Keyframe>> keys) {
-                      AnimationCurve curve;
-                      if (keys) curve.keys = std::move(*keys);
-                      return curve;
-                    })
-      .Field("keys", &AnimationCurve::keys)
-      .Property("length", &AnimationCurve::length)
-      .Method("Evaluate", &AnimationCurve::Evaluate);
-
   // Scripts get the component's own record (Injection.new() makes one of
   // their own); the object fields are read-only (an asset set from Lua would
   // not be kept loaded by the record).

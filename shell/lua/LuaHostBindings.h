@@ -6,7 +6,7 @@
 // SafeDoString, HasGameStart, CurrentGameFolder, RestartGame, QuitGame,
 // CustomLoader, containerPathFolder), the Lua-bound components
 // (LuaBehaviourBase, LuaBehaviour, LuaBehaviourMain, the contact forwarders),
-// Injection, ValueType, SceneInjections, AnimationCurve and Keyframe, the
+// Injection, ValueType, SceneInjections, the
 // contact records, OrvaneEngineObjectExtention.IsNull and
 // LuaExtensions.ToTextureArray.
 //

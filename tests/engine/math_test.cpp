@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/math/AnimationCurve.h"
 #include "engine/math/Math.h"
 #include "engine/math/Plane.h"
 
@@ -999,3 +1000,33 @@ TEST(MathColor, ConstructionBlendingAndConstants) {
 }
 
 }  // namespace
+
+TEST(AnimationCurve, HoldsItsEndsAndInterpolatesBetweenKeys) {
+  AnimationCurve curve;
+  EXPECT_EQ(curve.Evaluate(0.3f), 0.f);
+  curve.keys = {{0.f, 1.f, 0.f, 0.f}};
+  EXPECT_EQ(curve.Evaluate(5.f), 1.f);
+  curve.keys = {{0.f, 0.f, 0.f, 0.f}, {2.f, 4.f, 0.f, 0.f}};
+  struct Point {
+    float time, value;
+  };
+  for (const Point& p : {Point{-1.f, 0.f}, Point{0.f, 0.f}, Point{1.f, 2.f}, Point{2.f, 4.f}, Point{3.f, 4.f}})
+    EXPECT_FLOAT_EQ(curve.Evaluate(p.time), p.value) << p.time;
+  curve.keys = {{0.f, 0.f, 0.f, 2.f}, {1.f, 2.f, 2.f, 0.f}};  // a straight line through its tangents
+  EXPECT_FLOAT_EQ(curve.Evaluate(0.25f), 0.5f);
+  // An infinite tangent is a step: the earlier key holds until the next.
+  curve.keys = {{0.f, 1.f, 0.f, std::numeric_limits<float>::infinity()}, {1.f, 3.f, 0.f, 0.f}};
+  EXPECT_EQ(curve.Evaluate(0.99f), 1.f);
+  EXPECT_EQ(curve.Evaluate(1.f), 3.f);
+}
+
+TEST(AnimationCurve, LinearIsAStraightLineAndFlatOutside) {
+  const AnimationCurve line = AnimationCurve::Linear(0.f, 0.f, 1.f, 1.f);
+  for (float t : {0.f, 0.1f, 0.5f, 0.75f, 1.f}) EXPECT_NEAR(line.Evaluate(t), t, 1e-6f) << t;
+  EXPECT_EQ(line.Evaluate(2.f), 1.f);
+  EXPECT_EQ(line.Evaluate(-1.f), 0.f);
+  // A line of no length is a single value, never a division by zero.
+  const AnimationCurve point = AnimationCurve::Linear(1.f, 5.f, 1.f, 5.f);
+  EXPECT_EQ(point.Evaluate(1.f), 5.f);
+  EXPECT_FALSE(std::isnan(point.Evaluate(0.5f)));
+}

@@ -301,21 +301,6 @@ TEST_F(LuaBehaviourTest, InjectionRecordsAreSharedNotCopied) {
   EXPECT_NE(r.error().message.find("destroyed"), std::string::npos) << r.error().message;
 }
 
-TEST_F(LuaBehaviourTest, AnAnimationCurveHoldsItsEndsAndInterpolatesBetweenKeys) {
-  AnimationCurve curve;
-  EXPECT_EQ(curve.Evaluate(0.3f), 0.f);
-  curve.keys = {{0.f, 1.f, 0.f, 0.f}};
-  EXPECT_EQ(curve.Evaluate(5.f), 1.f);
-  curve.keys = {{0.f, 0.f, 0.f, 0.f}, {2.f, 4.f, 0.f, 0.f}};
-  struct Point {
-    float time, value;
-  };
-  for (const Point& p : {Point{-1.f, 0.f}, Point{0.f, 0.f}, Point{1.f, 2.f}, Point{2.f, 4.f}, Point{3.f, 4.f}})
-    EXPECT_FLOAT_EQ(curve.Evaluate(p.time), p.value) << p.time;
-  curve.keys = {{0.f, 0.f, 0.f, 2.f}, {1.f, 2.f, 2.f, 0.f}};  // a straight line through its tangents
-  EXPECT_FLOAT_EQ(curve.Evaluate(0.25f), 0.5f);
-}
-
 // ---- SetScript ------------------------------------------------------------------
 
 TEST_F(LuaBehaviourTest, SetScriptStartsAScriptOnceAndRunsAwakeAndStartAtOnce) {
