@@ -1,0 +1,3 @@
+#pragma once
+// Lua bindings of the first scene's input components (ModifiedInputModule, KeyBoardEventsHandler).
+void RegisterInputBindings();
