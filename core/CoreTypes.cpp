@@ -1,5 +1,6 @@
 #include "core/CoreTypes.h"
 
+#include "core/ConsoleLogWindow.h"
 #include "core/CoroutineManager.h"
 #include "core/EventTriggerListener.h"
 #include "core/RuntimeDebug.h"
@@ -20,5 +21,7 @@ void RegisterCoreTypes() {
   engine::ComponentFactory::Register<TAMSEL::MODULE::FloatingImage>("FloatingImage");
   engine::ComponentFactory::Register<TAMSEL::MODULE::SortLayerHelperScript>("SortLayerHelperScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::FocusInputFields>("FocusInputFields");
+  engine::ComponentFactory::Register<ConsoleLogWindow>("ConsoleLogWindow");
+  engine::ComponentFactory::Register<FPSCounter>("FPSCounter");
 }
 

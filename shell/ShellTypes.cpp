@@ -1,6 +1,7 @@
 #include "shell/ShellTypes.h"
 
 #include "core/CoreTypes.h"
+#include "core/lua/ConsoleBindings.h"
 #include "core/NativeFacts.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/assets/ComponentFactory.h"
@@ -32,7 +33,10 @@ void RegisterShellTypes() {
 }
 
 // The shell's bindings kept in files of their own, by theme.
-void RegisterShellThemeBindings() { RegisterInputBindings(); }
+void RegisterShellThemeBindings() {
+  RegisterConsoleBindings();
+  RegisterInputBindings();
+}
 
 // Core and the layers above ask the native part through these hooks; they
 // cannot see the bridge, so the shell hands it over here.

@@ -1,0 +1,3 @@
+#pragma once
+// Lua bindings of the developer views (ConsoleLogWindow, FPSCounter).
+void RegisterConsoleBindings();
