@@ -148,7 +148,7 @@ engine::Routine AssetBundleBaseGameManager<T>::Preprocess() {
   std::shared_ptr<::ResourcesManifest> installed;
 
   if (IsFile(Common::GetFileFullName(manifestFile, pack))) {
-    const std::string staged = Common::GetCacheFileFullName(manifestFile, pack);
+    const std::string staged = Common::GetLaunchFileFullName(manifestFile, pack);
     fs::remove(staged, ec);  // a copy left by an interrupted launch must not stand in for a failed one
     co_await Common::StartCopyFile(Common::GetInitialFileFullName(manifestFile, pack), staged);
 

@@ -79,6 +79,10 @@ std::string Common::GetCacheFileFullName(const std::string& file, const std::str
   return CACHE_PATH() + "/" + Lower(game) + "/" + file;
 }
 
+std::string Common::GetLaunchFileFullName(const std::string& file, const std::string& game) {
+  return CACHE_PATH() + "/.launch/" + Lower(game) + "/" + file;
+}
+
 engine::Routine Common::StartCopyFile(std::string src, std::string dest) {
   co_await FileHelper::CopyStreamingAssetsToFile(std::move(src), std::move(dest));
 }

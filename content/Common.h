@@ -47,6 +47,10 @@ class Common {
   static std::string GetFileFullName(const std::string& file, const std::string& game);
   static std::string GetInitialFileFullName(const std::string& file, const std::string& game);
   static std::string GetCacheFileFullName(const std::string& file, const std::string& game);
+  // Where a launch puts a shipped pack file to look at it: CACHE_PATH +
+  // "/.launch/" + game, apart from the pack's update staging folder, whose
+  // files of the same names belong to an update.
+  static std::string GetLaunchFileFullName(const std::string& file, const std::string& game);
 
   // Routines that end when the copy has ended (FileHelper::CopyStreamingAssetsToFile).
   static engine::Routine StartCopyFile(std::string src, std::string dest);

@@ -293,8 +293,17 @@ struct WebRequestDownload::Core {
     }
     PartialDownloadFile& file = *contentFile->file;
     std::string why;
-    if (!file.Write(bytes, &why)) {
+    // The piece and a trailer after it: a process killed now resumes here.
+    if (!file.WriteAhead(bytes, contentFile->replyTime.value_or(0), &why)) {
       if (!file.isOpen()) Log::Info("WebRequestDownload - rs.FS==null  " + localName);
+      if (file.OutOfSpace()) {
+        // The disk is full: what this file took goes back (the next save of
+        // a drawing must not fail), and the caller hears why.
+        Log::Error("WebRequestDownload - \"" + localName + "\" " + ToString(Code::SpaceNotEnough) + ": " + why);
+        contentFile->replyTime.reset();
+        Fail(Code::SpaceNotEnough);
+        return false;
+      }
       LogFailure(why, "WebRequestDownload::OnRead");
       Fail(Code::DownloadError);
       return false;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,11 +21,12 @@ namespace {
 constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;  // 0001-01-01 to 1970-01-01
 constexpr std::int64_t kTicksPerSecond = 10000000LL;
 
-bool WriteAll(int fd, const std::uint8_t* data, size_t n, off_t at, std::string* why) {
+bool WriteAll(int fd, const std::uint8_t* data, size_t n, off_t at, std::string* why, int* error) {
   while (n > 0) {
     ssize_t w = ::pwrite(fd, data, n, at);
     if (w < 0) {
       if (errno == EINTR) continue;
+      *error = errno;
       *why = std::strerror(errno);
       return false;
     }
@@ -133,7 +135,42 @@ bool PartialDownloadFile::Write(std::span<const std::uint8_t> bytes, std::string
     *why = "the partial file is not open";
     return false;
   }
-  return WriteAll(fd_, bytes.data(), bytes.size(), position_, why);
+  return WriteAll(fd_, bytes.data(), bytes.size(), position_, why, &lastError_);
+}
+
+bool PartialDownloadFile::WriteAhead(std::span<const std::uint8_t> bytes, std::int64_t ticks, std::string* why) {
+  if (fd_ < 0) {
+    *why = "the partial file is not open";
+    return false;
+  }
+  const std::string trailer = TrailerText(ticks);
+  iovec parts[2] = {{const_cast<std::uint8_t*>(bytes.data()), bytes.size()},
+                    {const_cast<char*>(trailer.data()), trailer.size()}};
+  const size_t total = bytes.size() + trailer.size();
+  ssize_t w;
+  do {
+    w = ::pwritev(fd_, parts, 2, position_);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) {
+    lastError_ = errno;
+    *why = std::strerror(errno);
+    return false;
+  }
+  if (static_cast<size_t>(w) == total) return true;
+  // A short write: the rest in order, body first (a trailer never lands
+  // before the bytes it counts).
+  const size_t done = static_cast<size_t>(w);
+  if (done < bytes.size() &&
+      !WriteAll(fd_, bytes.data() + done, bytes.size() - done, position_ + static_cast<off_t>(done), why, &lastError_))
+    return false;
+  const size_t trailerDone = done > bytes.size() ? done - bytes.size() : 0;
+  return WriteAll(fd_, reinterpret_cast<const std::uint8_t*>(trailer.data()) + trailerDone,
+                  trailer.size() - trailerDone, position_ + static_cast<off_t>(bytes.size() + trailerDone), why,
+                  &lastError_);
+}
+
+bool PartialDownloadFile::OutOfSpace() const {
+  return lastError_ == ENOSPC || lastError_ == EDQUOT || lastError_ == EFBIG;
 }
 
 void PartialDownloadFile::Restart() {
@@ -149,7 +186,8 @@ bool PartialDownloadFile::WriteTrailer(std::int64_t ticks, std::string* why) {
     return false;
   }
   const std::string trailer = TrailerText(ticks);
-  return WriteAll(fd_, reinterpret_cast<const std::uint8_t*>(trailer.data()), trailer.size(), position_, why);
+  return WriteAll(fd_, reinterpret_cast<const std::uint8_t*>(trailer.data()), trailer.size(), position_, why,
+                  &lastError_);
 }
 
 void PartialDownloadFile::Cut() {

@@ -15,9 +15,9 @@
 // Bytes are written at the position and count only once Advance moves past
 // them: whatever lies beyond the position when the file is closed (an old
 // trailer, a block written but not counted) is cut off. WriteTrailer may be
-// called at any time while the file is open; a later Write overwrites it, so
-// writing it again after each block keeps the file resumable should the
-// process die mid-transfer.
+// called at any time while the file is open; a later Write overwrites it.
+// WriteAhead writes a piece and a trailer after it in one step, so a process
+// killed mid-transfer leaves a file that resumes after the last whole piece.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +52,13 @@ class PartialDownloadFile {
   // The bytes at the position; they count once Advance moves past them.
   bool Write(std::span<const std::uint8_t> bytes, std::string* why);
   void Advance(std::int64_t n) { position_ += n; }
+  // The bytes at the position followed by the trailer with `ticks`, in one
+  // write (the position stays): the file on disk is always resumable.
+  bool WriteAhead(std::span<const std::uint8_t> bytes, std::int64_t ticks, std::string* why);
+  // The errno of the last write that failed (ENOSPC: the disk is full).
+  int lastError() const { return lastError_; }
+  // A failed write that ran out of room (a full disk, a quota, a file-size limit).
+  bool OutOfSpace() const;
   // Empties the file: nothing kept, no time.
   void Restart();
   // The trailer with `ticks` after the body; the position stays.
@@ -85,4 +92,5 @@ class PartialDownloadFile {
   std::int64_t kept_ = 0;
   std::optional<std::int64_t> lastModified_;
   std::int64_t position_ = 0;
+  int lastError_ = 0;
 };

@@ -198,7 +198,7 @@ TEST_F(PackManagerTest, FirstRunInstallsTheShippedPackInOrder) {
   // Every shipped file but the package list is installed byte for byte; bundles sharing a folder all stay.
   for (const std::string& f : expected) EXPECT_EQ(Read(Installed() / "mainapp" / f), Read(Shipped() / "mainapp" / f)) << f;
   EXPECT_FALSE(fs::exists(Installed() / "mainapp" / "ResourcesPackage.cfg"));
-  EXPECT_FALSE(fs::exists(Installed() / "Cache" / "mainapp" / "ResourcesManifest.cfg"));
+  EXPECT_FALSE(fs::exists(Installed() / "Cache" / ".launch" / "mainapp" / "ResourcesManifest.cfg"));
 
   EXPECT_EQ(StoredInt(kCopiedKey, -1), 1);
   EXPECT_EQ(engine::Prefs::GetString("Copied_Version_mainapp"), "1.0.0");
@@ -225,7 +225,7 @@ TEST_F(PackManagerTest, SecondRunCopiesNothing) {
   EXPECT_EQ(main->Version, 3u);
   EXPECT_FALSE(log.Contains("CopyAllInitialFiles"));
   EXPECT_FALSE(log.Contains("COPY TRUE"));
-  EXPECT_FALSE(fs::exists(Installed() / "Cache" / "mainapp" / "ResourcesManifest.cfg"));  // staged copy removed
+  EXPECT_FALSE(fs::exists(Installed() / "Cache" / ".launch" / "mainapp" / "ResourcesManifest.cfg"));  // staged copy removed
   EXPECT_EQ(log.Count(engine::LogType::Error), 0);
 }
 

@@ -5,7 +5,6 @@
 // and of an update, after which the pack is always one whole version.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "content/GameDownloader.h"
 #include "content/GameDownloaderManager.h"
 #include "content/lua/ContentBindings.h"
+#include "child_test.h"
 #include "content_test_support.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
@@ -34,7 +34,6 @@
 #include "engine/net/HttpClient.h"
 #include "tools/localserver/LocalServer.h"
 
-extern char** environ;
 
 using namespace content_test;
 using engine::testing::LogCapture;
@@ -411,6 +410,51 @@ TEST_F(PackUpdateTest, ADroppedBundleFailsTheRunAndTheNextRunFetchesOnlyThatOne)
   EXPECT_TRUE(requests[2].HasHeader("If-Modified-Since"));
   EXPECT_EQ(requests[3].path, cut);
   EXPECT_EQ(requests[3].Header("Range"), "bytes=300-");
+  EXPECT_EQ(WholeVersion({&v1, &v2}), 2);
+}
+
+// The launch of a shipped game compares its shipped manifest with the
+// installed one through a copy of its own: an interrupted update's staged
+// manifest of the same name stays as it was.
+TEST_F(PackUpdateTest, StartingAGameKeepsItsInterruptedUpdatesStagedFiles) {
+  auto v1 = Build({});
+  Variant next;
+  next.version = 2;
+  next.page = Filler("page two", 3000);
+  auto v2 = Build(next);
+  Install(v1);
+  std::string error;
+  ASSERT_TRUE(packtool::WritePack(v1, packaged / "AssetBundle", packtool::Layout::Packaged, error)) << error;
+  Publish(v2);
+  server->SetFault(ServerPath(v2, kGame + "/texts.bundle"), Fault::CutAfter(300).Times(1));
+  GameDownloader* d = RunUpdate();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->CurrentState(), State::Failed);
+  std::map<std::string, std::string> staged;
+  for (auto& e : fs::recursive_directory_iterator(Staging()))
+    if (e.is_regular_file()) staged[e.path().lexically_relative(Staging()).generic_string()] = Read(e.path());
+  ASSERT_EQ(staged[Common::RESOURCES_MANIFEST_FILE_NAME], Read(ServerFile(v2, Common::RESOURCES_MANIFEST_FILE_NAME)));
+
+  Restart();
+  AssetBundleSubGameManager* sub = AssetBundleSubGameManager::Instance();
+  sub->Launch(kGame);
+  ASSERT_TRUE(StepUntil([&] { return sub->WaitForLaunch(); }));
+  EXPECT_TRUE(sub->IsReady());
+  EXPECT_EQ(sub->Version, 1u);
+  std::map<std::string, std::string> after;
+  for (auto& e : fs::recursive_directory_iterator(Staging()))
+    if (e.is_regular_file()) after[e.path().lexically_relative(Staging()).generic_string()] = Read(e.path());
+  EXPECT_EQ(after, staged);
+  EXPECT_FALSE(fs::exists(Common::GetLaunchFileFullName(Common::RESOURCES_MANIFEST_FILE_NAME, kGame)));
+
+  // The update then goes on from what it had.
+  Restart();
+  server->ClearRequests();
+  d = RunUpdate();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->CurrentState(), State::Completed);
+  EXPECT_EQ(Requested().size(), 4u);  // both manifests, then the cut bundle's question and its tail
+  Restart();
   EXPECT_EQ(WholeVersion({&v1, &v2}), 2);
 }
 
@@ -862,23 +906,10 @@ TEST_F(PackUpdateTest, KilledAtEveryStepLeavesOneWholeVersion) {
         for (const auto& b : v2.bundles)
           server->SetFault(ServerPath(v2, b.name + (b.compress ? ".7z" : "")), Fault::Trickle(2000));
 
-      std::vector<std::string> env;
-      for (char** e = environ; *e; ++e) env.emplace_back(*e);
-      env.push_back("TAMSEL_UPDATE_KILL_AT=" + p.name);
-      env.push_back("TAMSEL_UPDATE_DATA=" + persistent.string());
-      env.push_back("TAMSEL_UPDATE_URL=" + server->url());
-      env.push_back("TAMSEL_UPDATE_VERSION=" + std::to_string(v2.version));
-      std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=PackUpdateTest.DISABLED_KilledChild",
-                                       "--gtest_also_run_disabled_tests"};
-      std::vector<char*> argv, envp;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      for (auto& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      pid_t pid = 0;
-      ASSERT_EQ(::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      const int status = RunChildTest("PackUpdateTest.DISABLED_KilledChild",
+                                      {"TAMSEL_UPDATE_KILL_AT=" + p.name, "TAMSEL_UPDATE_DATA=" + persistent.string(),
+                                       "TAMSEL_UPDATE_URL=" + server->url(),
+                                       "TAMSEL_UPDATE_VERSION=" + std::to_string(v2.version)});
       if (auto childTemp = engine::ReadFileText(temp / "child-temp")) fs::remove_all(*childTemp);
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed at " << p.name;
 

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_test.h"
 #include "content/WebRequestDownload.h"
 #include "content/WebRequestDownloadFile.h"
 #include "content/WebRequestDownloadPlan.h"
@@ -457,6 +459,66 @@ TEST_F(WebRequestDownloadTest, ADropAtAnyByteThenARestartGivesTheSameFile) {
       EXPECT_GT(second.progress.front(), static_cast<float>(cut) / kSize - 1e-6f);
     }
   }
+}
+
+// Runs in a child process started by the test below: fetches the parent's
+// file into the parent's folder and kills itself once the file holds the
+// given number of bytes, as a phone's system ends an app mid-transfer.
+TEST_F(WebRequestDownloadTest, DISABLED_KilledChild) {
+  const char* at = std::getenv("TAMSEL_DL_KILL_AT");
+  const char* into = std::getenv("TAMSEL_DL_ROOT");
+  const char* from = std::getenv("TAMSEL_DL_URL");
+  if (!at || !into || !from) GTEST_SKIP() << "run by AKilledTransferResumesFromWhatIsOnDisk";
+  // Killed, this process never removes its own folders: the parent does.
+  ASSERT_TRUE(engine::WriteFileAtomic(fs::path(into).parent_path() / "child-temp", temp.string()));
+  const double killAt = std::atof(at);
+  Events ev;
+  ev.onBlock = [&](WebRequestDownload& d) {
+    if (d.progress() * static_cast<float>(kSize) >= killAt) ::kill(::getpid(), SIGKILL);
+  };
+  WebRequestDownload d(from);
+  d.Start(into, "pack/a.bin", 0, ev.Update(), ev.Error(), 0);
+  WaitDone(d);
+  FAIL() << "the transfer ended before " << at << " bytes: " << ToString(d.errorCode());
+}
+
+// Each kill loses at most the piece in flight: the next run asks whether the
+// file changed and then for the bytes after what is on disk, so five kills
+// make five steps of progress and the server sends the file about once.
+TEST_F(WebRequestDownloadTest, AKilledTransferResumesFromWhatIsOnDisk) {
+  server->SetFault("/pack/a.bin", Fault::Trickle(20000));  // 2000 bytes per 100 ms
+  std::int64_t kept = 0;
+  for (std::int64_t at : {1500, 4000, 9000, 12000, 15000}) {
+    SCOPED_TRACE("killed at " + std::to_string(at));
+    server->ClearRequests();
+    const int status = content_test::RunChildTest(
+        "WebRequestDownloadTest.DISABLED_KilledChild",
+        {"TAMSEL_DL_KILL_AT=" + std::to_string(at), "TAMSEL_DL_ROOT=" + root, "TAMSEL_DL_URL=" + url()});
+    if (auto childTemp = engine::ReadFileText(fs::path(root).parent_path() / "child-temp")) fs::remove_all(*childTemp);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed";
+    const std::vector<std::string> resumed = {kIms, "Range bytes=" + std::to_string(kept) + "-"};
+    EXPECT_EQ(Asked(), kept == 0 ? std::vector<std::string>{"plain"} : resumed);
+    const std::string partial = Read(Partial());
+    ASSERT_GT(partial.size(), 32u);
+    const std::int64_t now = static_cast<std::int64_t>(partial.size()) - 32;
+    EXPECT_GE(now, at);
+    EXPECT_LT(now, kSize);
+    EXPECT_TRUE(partial.compare(0, static_cast<size_t>(now), source, 0, static_cast<size_t>(now)) == 0)
+        << "the kept bytes are not the file's";
+    EXPECT_EQ(partial.substr(static_cast<size_t>(now)), Trailer(Ticks(kT0)));
+    EXPECT_FALSE(fs::exists(Target()));
+    kept = now;
+  }
+  server->ClearFaults();
+  server->ClearRequests();
+  Events ev;
+  WebRequestDownload d(url());
+  Run(d, ev);
+  EXPECT_EQ(d.errorCode(), Code::None);
+  EXPECT_EQ(Read(Target()), source);
+  EXPECT_FALSE(fs::exists(Partial()));
+  EXPECT_EQ(Asked(), (std::vector<std::string>{kIms, "Range bytes=" + std::to_string(kept) + "-"}));
+  EXPECT_EQ(d.completedSize(), kSize - kept);
 }
 
 // A server that answers every request with a 206 of the whole file, also one
