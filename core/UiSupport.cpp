@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/NotchRule.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
@@ -29,24 +30,10 @@ void SafeAreaVui::Update() {
 }
 
 bool SafeAreaVui::IsIphoneXSeries() {
-  const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
-  const float shortSide = std::min(w, h);
-  return shortSide > 0.f && std::max(w, h) / shortSide > kLongScreenRatio;
+  return NotchRule::IsLong(engine::Screen::width(), engine::Screen::height(), kLongScreenRatio);
 }
 
-engine::Rect SafeAreaVui::GetSafeArea() const {
-  engine::Rect r = engine::Screen::safeArea();
-  if (IsIphoneXSeries()) {
-    if (engine::Screen::width() > engine::Screen::height()) {
-      r.x = 100.f;
-      r.width -= 200.f;
-    } else {
-      r.y = 100.f;
-      r.height -= 200.f;
-    }
-  }
-  return r;
-}
+engine::Rect SafeAreaVui::GetSafeArea() const { return NotchRule::SafeRect(kLongScreenRatio); }
 
 void SafeAreaVui::Refresh() {
   const engine::Rect r = GetSafeArea();
@@ -56,14 +43,7 @@ void SafeAreaVui::Refresh() {
 void SafeAreaVui::ApplySafeArea(engine::Rect r) {
   LastSafeArea = r;
   const float sw = static_cast<float>(engine::Screen::width()), sh = static_cast<float>(engine::Screen::height());
-  if (!ConformX) {
-    r.x = 0.f;
-    r.width = sw;
-  }
-  if (!ConformY) {
-    r.y = 0.f;
-    r.height = sh;
-  }
+  r = NotchRule::Conform(r, ConformX, ConformY, engine::Screen::width(), engine::Screen::height());
   if (!Panel || sw <= 0.f || sh <= 0.f) return;
   Panel->set_anchorMin({r.x / sw, r.y / sh});
   Panel->set_anchorMax({(r.x + r.width) / sw, (r.y + r.height) / sh});

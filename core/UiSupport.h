@@ -40,7 +40,7 @@ class SafeAreaVui : public engine::Component {
   bool ConformX = true;
   bool ConformY = true;
 
-  static constexpr float kLongScreenRatio = 1.8277777f;
+  static constexpr float kLongScreenRatio = 1.8277777f;  // NotchRule::kAnchorRatio
 
   void Awake() override;
   void Update() override;

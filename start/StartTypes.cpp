@@ -19,6 +19,7 @@
 #include "toolkit/bones/lua/BonesBindings.h"
 #include "toolkit/lua/ToolkitBindings.h"
 #include "toolkit/net/NetBindings.h"
+#include "toolkit/screen/lua/ScreenBindings.h"
 #include "painting/PaintTypes.h"
 #include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
@@ -65,6 +66,7 @@ void RegisterStartTypes() {
   RegisterToolkitTypes();
   RegisterToolkitNetTypes();
   RegisterToolkitBonesTypes();
+  RegisterToolkitScreenTypes();
   static bool done = false;
   if (done) return;
   done = true;
@@ -80,4 +82,5 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitBindings);
   AddLuaBindingRegistrar(&RegisterToolkitNetBindings);
   AddLuaBindingRegistrar(&RegisterToolkitBonesBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitScreenBindings);
 }
