@@ -1,7 +1,7 @@
 // tamsel-player: runs an app headless from its app description.
 //
 //   tamsel-player --app samples/app.json [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR]
-//                 [--server DIR]
+//                 [--server DIR] [--game NAME|FOLDER] [--timeout SECONDS]
 //
 // With --frames the run is scripted: N frames with a fixed step on a manual
 // clock, the same every time. Without it frames follow the real clock until
@@ -10,7 +10,8 @@
 // --server serves a folder as the maker's servers on loopback (the catalogue
 // at "/summary" from the folder's summary.json, where "${SERVER}" stands for
 // the server's own address, and the pack files below it), so the app
-// downloads its content without any outside network.
+// downloads its content without any outside network. --game starts one game
+// directly (see kUsage for it and the exit codes).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,11 +19,18 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/AppDescription.h"
+#include "app/PlayerBindings.h"
+#include "content/Common.h"
+#include "content/GameDownloaderManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/lua/ScriptErrors.h"
+#include "shell/lua/LuaHostBindings.h"
 #include "content/SummaryModel.h"
 #include "engine/core/Files.h"
 #include "engine/native/Bridge.h"
@@ -52,12 +60,50 @@ struct Options {
   std::string streaming;
   std::string server;
   std::string resources;
+  std::string game;
+  double timeout = 0;  // seconds of real time; 0: none
   bool verbose = false;
 };
 
-void Usage() {
-  std::cerr << "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR] [--server DIR] [--resources DIR] [--verbose]\n";
-}
+// Exit codes, most serious first: a run that had several faults reports the first of this list.
+enum Exit : int {
+  kExitOk = 0,
+  kExitStartUp = 1,
+  kExitUsage = 2,
+  kExitScript = 3,
+  kExitDownload = 4,
+  kExitUnhandled = 5,
+  kExitTimeout = 6,
+};
+
+const char* kUsage =
+    "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR]\n"
+    "                     [--server DIR] [--resources DIR] [--game NAME|FOLDER] [--timeout SECONDS] [--verbose]\n"
+    "\n"
+    "  --app FILE          the app description (default samples/app.json)\n"
+    "  --frames N          a scripted run: at most N frames with a fixed step on a manual clock\n"
+    "  --step SECONDS      the fixed step of a scripted run (default 1/60)\n"
+    "  --data DIR          the persistent folder and the cache (installed packs, preferences)\n"
+    "  --streaming DIR     the packaged folder (shipped packs and catalogue)\n"
+    "  --server DIR        serves DIR as the maker's servers on a loopback port\n"
+    "  --resources DIR     the build's copy of the built-in resources\n"
+    "  --game NAME         the menu starts this game of the catalogue at once (downloading it first\n"
+    "                      when it is not installed) and no other\n"
+    "  --game FOLDER       the same for a pack folder packtool wrote (<output>/<pack>): it is\n"
+    "                      installed as the game named by the folder, whatever the catalogue says\n"
+    "  --timeout SECONDS   ends a run that has not quit after this much real time\n"
+    "  --verbose           echoes the whole log\n"
+    "\n"
+    "exit codes:\n"
+    "  0  the run ended: the app quit, or the frames of --frames ran out\n"
+    "  1  start-up failed (the first scene or the main pack's launch object)\n"
+    "  2  bad options, or the app description, the server or the pack folder could not be used\n"
+    "  3  a script failed (a Lua syntax or run-time error, caught or not)\n"
+    "  4  a game download failed\n"
+    "  5  an unhandled error (a component or a routine threw)\n"
+    "  6  --timeout passed before the app quit\n";
+
+void Usage() { std::cerr << kUsage; }
 
 bool Parse(int argc, char** argv, Options& o) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -99,10 +145,19 @@ bool Parse(int argc, char** argv, Options& o) {
         auto v = value("--resources");
         if (!v) return false;
         o.resources = *v;
+      } else if (a == "--game") {
+        auto v = value("--game");
+        if (!v) return false;
+        o.game = *v;
+      } else if (a == "--timeout") {
+        auto v = value("--timeout");
+        if (!v) return false;
+        o.timeout = std::stod(*v);
+        if (!(o.timeout > 0)) throw std::invalid_argument("timeout");
       } else if (a == "--verbose") {
         o.verbose = true;
       } else if (a == "--help" || a == "-h") {
-        Usage();
+        std::cout << kUsage;
         std::exit(0);
       } else {
         std::cerr << "tamsel-player: unknown option " << a << "\n";
@@ -120,13 +175,47 @@ bool Parse(int argc, char** argv, Options& o) {
   return true;
 }
 
+// --game: a catalogue name, or a pack folder packtool wrote, which is
+// installed into the persistent folder as the game the folder is named after.
+std::optional<player::RequestedGame> RequestGame(const std::string& game, std::string* why) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(game, ec)) {
+    if (game.find('/') != std::string::npos) {
+      *why = "no such pack folder";
+      return std::nullopt;
+    }
+    return player::RequestedGame{game, false};
+  }
+  fs::path folder = fs::absolute(game).lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  std::string name = folder.filename().string();
+  if (!fs::is_regular_file(folder / "ResourcesManifest.cfg", ec) || !fs::is_regular_file(folder / "AssetBundle", ec)) {
+    *why = "not a pack folder (it needs the ResourcesManifest.cfg and AssetBundle files packtool writes)";
+    return std::nullopt;
+  }
+  if (name == Common::MAINAPP) {
+    *why = "the main app's pack is not a game";
+    return std::nullopt;
+  }
+  fs::path installed = fs::path(engine::Paths::persistentDataPath()) / Common::ROOT_FOLDER_NAME / name;
+  fs::remove_all(installed, ec);
+  fs::create_directories(installed.parent_path(), ec);
+  fs::copy(folder, installed, fs::copy_options::recursive, ec);
+  if (ec) {
+    *why = "could not be installed into " + installed.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+  return player::RequestedGame{name, true};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, options)) {
     Usage();
-    return 2;
+    return kExitUsage;
   }
   engine::Log::SetMainThread();
   engine::Log::SetEchoLevel(options.verbose ? engine::LogType::Log : engine::LogType::Warning);
@@ -135,7 +224,7 @@ int main(int argc, char** argv) {
   auto app = player::LoadAppDescription(options.app, &error);
   if (!app) {
     std::cerr << "tamsel-player: " << error << "\n";
-    return 2;
+    return kExitUsage;
   }
   // The build's copy of the built-in resources (with the fonts it takes from
   // the system) stands in for the description's source folder when given.
@@ -156,6 +245,16 @@ int main(int argc, char** argv) {
   engine::Screen::SetResolution(app->screenWidth, app->screenHeight);
 
   RegisterStartTypes();
+  AddLuaBindingRegistrar(&player::RegisterPlayerBindings);
+  if (!options.game.empty()) {
+    std::string why;
+    auto game = RequestGame(options.game, &why);
+    if (!game) {
+      std::cerr << "tamsel-player: --game " << options.game << ": " << why << "\n";
+      return kExitUsage;
+    }
+    player::SetRequestedGame(*game);
+  }
 
   std::unique_ptr<localserver::LocalServer> server;
   if (!options.server.empty()) {
@@ -163,7 +262,7 @@ int main(int argc, char** argv) {
     server = std::make_unique<localserver::LocalServer>(root);
     if (!server->Start(0)) {
       std::cerr << "tamsel-player: the local server could not start on " << root << "\n";
-      return 2;
+      return kExitUsage;
     }
     if (auto summary = engine::ReadFileText(root / "summary.json")) {
       std::string text = *summary;
@@ -177,7 +276,7 @@ int main(int argc, char** argv) {
   }
   if (!app->native.is_null() && !engine::native::Bridge::LoadTable(app->native)) {
     std::cerr << "tamsel-player: the \"native\" table of " << options.app << " is not valid\n";
-    return 2;
+    return kExitUsage;
   }
 
   // What ran: the information lines of the run, by frame (the summary shows them).
@@ -187,11 +286,27 @@ int main(int argc, char** argv) {
   };
   std::vector<Line> infoLines;
   std::vector<std::string> errorLines;
+  std::size_t unhandled = 0;
   engine::Log::MessageReceived().Add([&](const std::string& message, const std::string&, engine::LogType type) {
     std::string first = message.substr(0, message.find('\n'));
     if (type == engine::LogType::Log) infoLines.push_back({engine::Time::frameCount(), first});
     if (type == engine::LogType::Error || type == engine::LogType::Exception) errorLines.push_back(first);
+    if (type == engine::LogType::Exception) ++unhandled;
   });
+  // Failed game downloads, from the download queue once a script has made it.
+  std::vector<std::string> failedDownloads;
+  engine::Ref<GameDownloaderManager> downloads;
+  engine::HandlerId downloadsWatched{};
+  auto watchDownloads = [&] {
+    if (downloads) return;
+    downloads = engine::FindObjectOfType<GameDownloaderManager>();
+    if (!downloads) return;
+    downloadsWatched = downloads->OnDone.Add([&](GameDownloader* d) {
+      if (d && d->IsFailed())
+        failedDownloads.push_back(d->GamePackName + " (error " + std::to_string(static_cast<int>(d->ErrorCode())) + ")");
+    });
+  };
+  const std::uint64_t scriptErrorsBefore = engine::lua::ScriptErrorCount();
 
   std::vector<std::string> scenesLoaded;
   engine::SceneManager::sceneLoaded().Add(
@@ -208,12 +323,19 @@ int main(int argc, char** argv) {
     std::cerr << "tamsel-player: start-up failed: the first scene \"" << app->firstScene << "\" could not be loaded from "
               << app->resources << "\n";
     engine::World::Reset();
-    return 1;
+    return kExitStartUp;
   }
 
   long frames = 0;
   auto last = std::chrono::steady_clock::now();
+  const auto started = last;
+  bool timedOut = false;
   while (!g_stop && !engine::Application::quitRequested() && (!scripted || frames < options.frames)) {
+    if (options.timeout > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
+                                   options.timeout) {
+      timedOut = true;
+      break;
+    }
     float dt;
     if (scripted) {
       manual.Advance(options.step);
@@ -228,13 +350,16 @@ int main(int argc, char** argv) {
     }
     engine::World::Step(dt);
     ++frames;
+    watchDownloads();
     // A scripted frame gives the work of other threads (transfers, file
     // copies) a moment to finish, so that short ones land on the same frame
     // on every machine.
     if (scripted) engine::MainThread::WaitForBackgroundWork(0.05);
   }
 
+  if (downloads) downloads->OnDone.Remove(downloadsWatched);
   engine::Application::RunQuit();
+  const std::uint64_t scriptErrors = engine::lua::ScriptErrorCount() - scriptErrorsBefore;
   // Taken before shutdown: the world reset clears the bridge's call log.
   auto nativeCalls = engine::native::Bridge::Calls();
   GameLaunch::Outcome outcome = GameLaunch::LastOutcome();
@@ -259,6 +384,10 @@ int main(int argc, char** argv) {
     case GameLaunch::Outcome::NoLaunchObject: startup = "failed (no launch object in the main pack)"; break;
   }
   std::printf("  start-up:        %s\n", startup);
+  if (!options.game.empty()) std::printf("  game:            %s\n", player::GetRequestedGame().name.c_str());
+  std::printf("  script errors:   %llu\n", static_cast<unsigned long long>(scriptErrors));
+  for (const auto& d : failedDownloads) std::printf("  failed download: %s\n", d.c_str());
+  if (timedOut) std::printf("  timed out:       the app had not quit after %g s\n", options.timeout);
   for (const auto& e : errorLines) std::printf("  error:           %s\n", e.c_str());
   std::printf("  what ran:        %zu lines\n", infoLines.size());
   constexpr std::size_t kShown = 80;
@@ -272,6 +401,13 @@ int main(int argc, char** argv) {
     std::printf("    frame %d  %s.%s(%d%s, \"%s\")\n", call.frame, cls.c_str(), call.method.c_str(), call.action,
                 call.callbackTag ? (", " + std::to_string(*call.callbackTag)).c_str() : "", call.param.c_str());
   }
+  int code = kExitOk;
+  if (outcome == GameLaunch::Outcome::NoLaunchObject) code = kExitStartUp;
+  else if (scriptErrors > 0) code = kExitScript;
+  else if (!failedDownloads.empty()) code = kExitDownload;
+  else if (unhandled > 0) code = kExitUnhandled;
+  else if (timedOut) code = kExitTimeout;
+  if (code != kExitOk) std::printf("  exit code:       %d\n", code);
   std::fflush(stdout);
-  return outcome == GameLaunch::Outcome::NoLaunchObject ? 1 : 0;
+  return code;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/lua/Pool.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
+#include "engine/lua/ScriptErrors.h"
 #include "engine/lua/StateImpl.h"
 
 namespace engine::lua {
@@ -100,12 +103,22 @@ Error ErrorAt(lua_State* L, int idx) {
 }
 
 void LogError(std::string_view context, const Error& e) {
+  NoteScriptError();
   std::string line = "Lua error in " + std::string(context) + ": " + e.message;
   if (!e.traceback.empty()) line += "\n" + e.traceback;
   Log::Error(line);
 }
 
 }  // namespace
+
+std::atomic<std::uint64_t> g_scriptErrors{0};
+
+}  // namespace detail
+
+void NoteScriptError() { detail::g_scriptErrors.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t ScriptErrorCount() { return detail::g_scriptErrors.load(std::memory_order_relaxed); }
+
+namespace detail {
 
 void LogLuaError(std::string_view context, lua_State* L, int idx) { LogError(context, ErrorAt(L, idx)); }
 

@@ -1,5 +1,7 @@
 #include "shell/lua/LuaEnv.h"
 
+#include "engine/lua/ScriptErrors.h"
+
 namespace {
 
 // The helpers take what they use from the libraries when the state is made,
@@ -90,6 +92,7 @@ LuaEnv::LuaEnv() {
 }
 
 LuaFailure ToLuaFailure(const std::vector<std::string>& parts) {
+  engine::lua::NoteScriptError();
   LuaFailure f;
   if (!parts.empty()) f.message = parts[0];
   if (parts.size() > 1) f.traceback = parts[1];
