@@ -2,13 +2,14 @@
 // Colliders: the shapes ray casts hit. Each one is kept in the physics
 // world (Physics.h) while it is enabled on an active object; its position,
 // rotation and scale follow its object's transform. A collider on an object
-// with a rigid body belongs to that body; rigid bodies join the physics
-// layer later, so attachedRigidbody is null for now.
+// with a rigid body is part of that body's shape (Rigidbody.h); the others
+// stand still in the dynamics world for bodies to hit.
 #include <memory>
 
 #include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
+#include "engine/physics/PhysicMaterial.h"
 #include "engine/physics/Ray.h"
 #include "engine/render/Mesh.h"
 
@@ -26,10 +27,19 @@ class Collider : public Component {
   Collider();
   ~Collider() override;
 
-  // Triggers are hit by ray casts like any other collider.
+  // Triggers are hit by ray casts like any other collider; bodies pass
+  // through them, and both sides get the trigger messages.
   bool isTrigger = false;
 
-  Rigidbody* attachedRigidbody() const { return nullptr; }
+  // Friction and bounce in the dynamics world; null: the default surface.
+  std::shared_ptr<PhysicMaterial> sharedMaterial;
+  // This collider's own copy of the shared material (a new one when none).
+  std::shared_ptr<PhysicMaterial> material();
+
+  // The rigid body on this collider's object, or null.
+  Rigidbody* attachedRigidbody() const;
+  // World-space box around the collider (empty when it is not in the world).
+  Bounds bounds() const;
 
   // Casts against this collider only (its layer and the others' are not
   // looked at). False when it is disabled, inactive or missed.
@@ -39,6 +49,9 @@ class Collider : public Component {
   static void DescribeCollider(Fields<T>& f) {
     f.Field("isTrigger", &Collider::isTrigger);
   }
+
+ private:
+  bool ownsMaterial_ = false;
 
  public:  // engine internal: the physics world
   std::unique_ptr<detail::ColliderBody> body_;

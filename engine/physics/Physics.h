@@ -50,6 +50,18 @@ class Physics {
 
   // Colliders kept in the Bullet world right now (after bringing it up to date).
   static int ColliderCountInWorld();
+
+  // The dynamics world (Rigidbody.h): stepped once per fixed step.
+  static Vector3 gravity();
+  static void set_gravity(const Vector3& g);
+  // Contacts between the two colliders (or any colliders on the two layers)
+  // are ignored while set; ray casts still hit both.
+  static void IgnoreCollision(const Collider* a, const Collider* b, bool ignore = true);
+  static bool GetIgnoreCollision(const Collider* a, const Collider* b);
+  static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int layer1, int layer2);
+  // One step of the dynamics world now (the frame does this every fixed step).
+  static void Simulate(float step);
 };
 
 }  // namespace engine

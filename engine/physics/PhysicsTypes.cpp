@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joints.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -17,6 +18,8 @@ void RegisterPhysicsTypes() {
   ComponentFactory::Register<BoxCollider>("BoxCollider");
   ComponentFactory::Register<SphereCollider>("SphereCollider");
   ComponentFactory::Register<MeshCollider>("MeshCollider");
+  ComponentFactory::Register<Rigidbody>("Rigidbody");
+  ComponentFactory::Register<SpringJoint>("SpringJoint");
 }
 
 }  // namespace engine

@@ -19,6 +19,8 @@ bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 
 Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+}  // namespace
+
 ShapeKey KeyOf(const Collider* c, const Vector3& scale) {
   ShapeKey key;
   key.scale = scale;
@@ -35,12 +37,11 @@ ShapeKey KeyOf(const Collider* c, const Vector3& scale) {
       key.kind = ShapeKind::Mesh;
       key.mesh = mesh;
       key.meshRevision = mesh->revision();
+      key.center = mesh->bounds().center;
     }
   }
   return key;
 }
-
-}  // namespace
 
 PhysicsWorld& PhysicsWorld::Get() {
   // Never freed: colliders may be destroyed during static destruction.

@@ -38,6 +38,10 @@ struct ShapeKey {
   }
 };
 
+// What a collider's shape is built from at this world scale (a mesh's key
+// carries its bounds' centre).
+ShapeKey KeyOf(const Collider* c, const Vector3& scale);
+
 struct ColliderBody {
   // Declared so that users go before what they point into.
   std::shared_ptr<Mesh> mesh;  // the mesh the triangle data was copied from

@@ -24,21 +24,13 @@
 #include "engine/lua/Lua.h"
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
 #include "shell/lua/LuaBehaviour.h"
 #include "shell/lua/LuaEnv.h"
 
-struct ContactPointInfo {
-  engine::Vector3 point;
-  engine::Vector3 normal;
-};
-
-// A 3D collision: the other object, its collider, the relative velocity and the contact points.
-struct CollisionInfo {
-  engine::Ref<engine::GameObject> gameObject;
-  engine::Ref<engine::Collider> collider;
-  engine::Vector3 relativeVelocity;
-  std::vector<ContactPointInfo> contacts;
-};
+// The physics step sends these (engine/physics/Collision.h).
+using ContactPointInfo = engine::ContactPoint;
+using CollisionInfo = engine::Collision;
 
 struct ContactPoint2DInfo {
   engine::Vector2 point;
