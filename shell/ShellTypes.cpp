@@ -6,12 +6,15 @@
 #include "engine/audio/AudioTypes.h"
 #include "engine/assets/ComponentFactory.h"
 #include "shell/KeyBoardEventsHandler.h"
+#include "shell/LaunchSceneScript.h"
+#include "shell/LoadingSceneScript.h"
 #include "shell/ModifiedInputModule.h"
 #include "shell/ZNApplication.h"
 #include "shell/ZNChannelUtils.h"
 #include "shell/ZNUtils.h"
 #include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/InputBindings.h"
+#include "shell/lua/ScreenBindings.h"
 #include "shell/lua/ShellBindings.h"
 
 void RegisterShellTypes() {
@@ -29,6 +32,8 @@ void RegisterShellTypes() {
   RegisterLuaHostTypes();
   engine::ComponentFactory::Register<ModifiedInputModule>("ModifiedInputModule");
   engine::ComponentFactory::Register<MainApp::Scripts::Common::KeyBoardEventsHandler>("KeyBoardEventsHandler");
+  engine::ComponentFactory::Register<LaunchSceneScript>("LaunchSceneScript");
+  engine::ComponentFactory::Register<LoadingSceneScript>("LoadingSceneScript");
   InstallNativeFacts();
 }
 
@@ -36,6 +41,7 @@ void RegisterShellTypes() {
 void RegisterShellThemeBindings() {
   RegisterConsoleBindings();
   RegisterInputBindings();
+  RegisterScreenBindings();
 }
 
 // Core and the layers above ask the native part through these hooks; they

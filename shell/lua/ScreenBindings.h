@@ -1,0 +1,3 @@
+#pragma once
+// Lua bindings of the launch and loading screens (LaunchSceneScript, LoadingSceneScript).
+void RegisterScreenBindings();
