@@ -144,7 +144,8 @@ engine::Routine Requests::RequestAppImages(
   for (const MoreGameBaseItem& item : items) {
     for (const std::string* address : {&item.icon, &item.banPic}) {
       if (address->empty()) continue;
-      co_await TAMSEL::CommonRequests::RequestImage(*address, callback);
+      engine::Routine download = TAMSEL::CommonRequests::RequestImage(*address, callback);
+      co_await std::move(download);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "shell/ShellTypes.h"
 #include "shell/ZNNativeCalls.h"
 #include "tools/localserver/LocalServer.h"
+#include "tools/localserver/PromotionRoutes.h"
 
 namespace promotion_test {
 
@@ -33,6 +35,7 @@ class PromotionTest : public engine::testing::WorldTest {
     WorldTest::SetUp();
     InstallNativeFacts();
     ASSERT_TRUE(server.Start());
+    routes = std::make_unique<localserver::PromotionRoutes>(server);
     using engine::native::Bridge;
     Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 105, kDeviceId);
     Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 18, "1.2.3");
@@ -88,6 +91,7 @@ class PromotionTest : public engine::testing::WorldTest {
   }
 
   localserver::LocalServer server;
+  std::unique_ptr<localserver::PromotionRoutes> routes;
   double utcStart = 1715000000;  // 2024-05-06 12:53:20 UTC
   int offset = 8 * 3600;
 };
