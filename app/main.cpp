@@ -1,7 +1,9 @@
-// tamsel-player: runs an app headless from its app description.
+// tamsel-player: runs an app headless from its app description, or in a
+// window with --window.
 //
 //   tamsel-player --app samples/app.json [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR]
 //                 [--server DIR] [--game NAME|FOLDER] [--timeout SECONDS]
+//                 [--window [--script FILE] [--overlay] [--no-sound]]
 //
 // With --frames the run is scripted: N frames with a fixed step on a manual
 // clock, the same every time. Without it frames follow the real clock until
@@ -11,7 +13,9 @@
 // at "/summary" from the folder's summary.json, where "${SERVER}" stands for
 // the server's own address, and the pack files below it), so the app
 // downloads its content without any outside network. --game starts one game
-// directly (see kUsage for it and the exit codes).
+// directly (see kUsage for it and the exit codes). --window shows the frames
+// in a window of the description's screen size, takes the mouse, touches and
+// keys from it and plays the sounds (app/window/).
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +30,9 @@
 
 #include "app/AppDescription.h"
 #include "app/PlayerBindings.h"
+#ifdef TAMSEL_HAS_WINDOW
+#include "app/window/WindowRun.h"
+#endif
 #include "content/Common.h"
 #include "content/GameDownloaderManager.h"
 #include "engine/core/GameObject.h"
@@ -63,6 +70,10 @@ struct Options {
   std::string game;
   double timeout = 0;  // seconds of real time; 0: none
   bool verbose = false;
+  bool window = false;
+  std::string script;
+  bool overlay = false;
+  bool sound = true;
 };
 
 // Exit codes, most serious first: a run that had several faults reports the first of this list.
@@ -74,11 +85,13 @@ enum Exit : int {
   kExitDownload = 4,
   kExitUnhandled = 5,
   kExitTimeout = 6,
+  kExitWindow = 7,
 };
 
 const char* kUsage =
     "usage: tamsel-player [--app FILE] [--frames N] [--step SECONDS] [--data DIR] [--streaming DIR]\n"
     "                     [--server DIR] [--resources DIR] [--game NAME|FOLDER] [--timeout SECONDS] [--verbose]\n"
+    "                     [--window [--script FILE] [--overlay] [--no-sound]]\n"
     "\n"
     "  --app FILE          the app description (default samples/app.json)\n"
     "  --frames N          a scripted run: at most N frames with a fixed step on a manual clock\n"
@@ -93,6 +106,11 @@ const char* kUsage =
     "                      installed as the game named by the folder, whatever the catalogue says\n"
     "  --timeout SECONDS   ends a run that has not quit after this much real time\n"
     "  --verbose           echoes the whole log\n"
+    "  --window            shows the run in a window of the app's screen size: the mouse is the\n"
+    "                      first finger, Escape the back key, F3 the frame-time overlay\n"
+    "  --script FILE       window input from a script (app/window/WindowScript.h)\n"
+    "  --overlay           the frame-time overlay from the start\n"
+    "  --no-sound          no audio output\n"
     "\n"
     "exit codes:\n"
     "  0  the run ended: the app quit, or the frames of --frames ran out\n"
@@ -101,7 +119,8 @@ const char* kUsage =
     "  3  a script failed (a Lua syntax or run-time error, caught or not)\n"
     "  4  a game download failed\n"
     "  5  an unhandled error (a component or a routine threw)\n"
-    "  6  --timeout passed before the app quit\n";
+    "  6  --timeout passed before the app quit\n"
+    "  7  no window: no display, or a scripted picture of the window could not be written\n";
 
 void Usage() { std::cerr << kUsage; }
 
@@ -156,6 +175,16 @@ bool Parse(int argc, char** argv, Options& o) {
         if (!(o.timeout > 0)) throw std::invalid_argument("timeout");
       } else if (a == "--verbose") {
         o.verbose = true;
+      } else if (a == "--window") {
+        o.window = true;
+      } else if (a == "--script") {
+        auto v = value("--script");
+        if (!v) return false;
+        o.script = *v;
+      } else if (a == "--overlay") {
+        o.overlay = true;
+      } else if (a == "--no-sound") {
+        o.sound = false;
       } else if (a == "--help" || a == "-h") {
         std::cout << kUsage;
         std::exit(0);
@@ -172,6 +201,16 @@ bool Parse(int argc, char** argv, Options& o) {
     std::cerr << "tamsel-player: --step must be in (0, 1]\n";
     return false;
   }
+  if (!o.window && (!o.script.empty() || o.overlay || !o.sound)) {
+    std::cerr << "tamsel-player: --script, --overlay and --no-sound go with --window\n";
+    return false;
+  }
+#ifndef TAMSEL_HAS_WINDOW
+  if (o.window) {
+    std::cerr << "tamsel-player: this build has no window (SDL2 was not installed when it was built)\n";
+    return false;
+  }
+#endif
   return true;
 }
 
@@ -243,6 +282,8 @@ int main(int argc, char** argv) {
   engine::Application::set_identifier(app->identifier);
   engine::Application::set_targetFrameRate(app->targetFrameRate);
   engine::Screen::SetResolution(app->screenWidth, app->screenHeight);
+  // Nobody taps a headless run: content may go on by itself.
+  engine::Application::set_isBatchMode(!options.window);
 
   RegisterStartTypes();
   AddLuaBindingRegistrar(&player::RegisterPlayerBindings);
@@ -319,6 +360,25 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
 
+#ifdef TAMSEL_HAS_WINDOW
+  std::unique_ptr<player::WindowRun> window;
+  if (options.window) {
+    player::WindowRun::Options w;
+    w.title = app->name;
+    w.width = app->screenWidth;
+    w.height = app->screenHeight;
+    w.script = options.script;
+    w.overlay = options.overlay;
+    w.sound = options.sound;
+    window = player::WindowRun::Open(w, &error);
+    if (!window) {
+      std::cerr << "tamsel-player: " << error << "\n";
+      if (server) server->Stop();
+      return kExitWindow;
+    }
+  }
+#endif
+
   if (!engine::SceneManager::LoadScene(app->firstScene)) {
     std::cerr << "tamsel-player: start-up failed: the first scene \"" << app->firstScene << "\" could not be loaded from "
               << app->resources << "\n";
@@ -330,12 +390,25 @@ int main(int argc, char** argv) {
   auto last = std::chrono::steady_clock::now();
   const auto started = last;
   bool timedOut = false;
+  bool windowFailed = false;
   while (!g_stop && !engine::Application::quitRequested() && (!scripted || frames < options.frames)) {
     if (options.timeout > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
                                    options.timeout) {
       timedOut = true;
       break;
     }
+#ifdef TAMSEL_HAS_WINDOW
+    if (window) {
+      window->BeforeFrame(frames + 1);
+      if (engine::Application::quitRequested()) break;
+      // Minimised on the real clock: no frames until the window is back.
+      if (!scripted && window->paused()) {
+        window->WaitForEvent(100);
+        last = std::chrono::steady_clock::now();
+        continue;
+      }
+    }
+#endif
     float dt;
     if (scripted) {
       manual.Advance(options.step);
@@ -348,9 +421,22 @@ int main(int argc, char** argv) {
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
     }
+    auto work = std::chrono::steady_clock::now();
     engine::World::Step(dt);
     ++frames;
     watchDownloads();
+#ifdef TAMSEL_HAS_WINDOW
+    if (window) {
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - work).count();
+      if (!window->AfterFrame(frames, seconds, &error)) {
+        std::cerr << "tamsel-player: " << error << "\n";
+        windowFailed = true;
+        break;
+      }
+    }
+#else
+    (void)work;
+#endif
     // A scripted frame gives the work of other threads (transfers, file
     // copies) a moment to finish, so that short ones land on the same frame
     // on every machine.
@@ -365,6 +451,9 @@ int main(int argc, char** argv) {
   GameLaunch::Outcome outcome = GameLaunch::LastOutcome();
   engine::World::Reset();
   engine::MainThread::Drain();
+#ifdef TAMSEL_HAS_WINDOW
+  window.reset();
+#endif
 
   std::size_t serverRequests = server ? server->Requests().size() : 0;
   if (server) server->Stop();
@@ -407,6 +496,7 @@ int main(int argc, char** argv) {
   else if (!failedDownloads.empty()) code = kExitDownload;
   else if (unhandled > 0) code = kExitUnhandled;
   else if (timedOut) code = kExitTimeout;
+  else if (windowFailed) code = kExitWindow;
   if (code != kExitOk) std::printf("  exit code:       %d\n", code);
   std::fflush(stdout);
   return code;

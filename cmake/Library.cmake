@@ -16,10 +16,17 @@ function(tamsel_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# tamsel_test(NAME DIR LINKS ...): one test executable per test folder.
+# tamsel_test(NAME DIR LINKS ...): one test executable per test folder (and
+# per sub-folder with a CMakeLists.txt of its own).
 function(tamsel_test name dir)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  # A sub-folder with a CMakeLists.txt of its own is a test program of its own.
+  file(GLOB_RECURSE own_lists ${dir}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
+    get_filename_component(sub_dir ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${sub_dir}/")
+  endforeach()
   if(NOT sources)
     return()
   endif()

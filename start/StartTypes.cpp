@@ -10,6 +10,7 @@
 #include "engine/lua/EngineBindings.h"
 #include "core/lua/CoreBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/lua/PlayerModeBindings.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
@@ -74,6 +75,7 @@ void RegisterStartTypes() {
   engine::ComponentFactory::Register<GameManager>("GameManager");
   // Every Lua binding above the shell, in registration order; the Lua
   // environments' starter runs them after the shell's own.
+  AddLuaBindingRegistrar(&engine::lua::RegisterPlayerModeBindings);
   AddLuaBindingRegistrar(&RegisterContentBindings);
   AddLuaBindingRegistrar(&RegisterStartBindings);
   AddLuaBindingRegistrar(&RegisterPaintingBindings);

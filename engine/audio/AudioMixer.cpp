@@ -42,6 +42,7 @@ void AudioMixer::Submit(const AudioEvent& e) {
       v.loop = v.main && e.loop;
       // A one-shot on a paused source waits for it.
       v.paused = sourcePaused;
+      if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
       voices_.push_back(std::move(v));
       break;
     }

@@ -18,6 +18,8 @@ namespace engine {
 class AudioMixer : public AudioBackend {
  public:
   static constexpr int kChannels = 2;
+  // Voices at once; a new one beyond this drops the oldest.
+  static constexpr std::size_t kMaxVoices = 256;
 
   explicit AudioMixer(int outputRate = 44100);
 

@@ -19,6 +19,7 @@ struct State {
   bool quitting = false;
   bool runInBackground = false;
   bool editor = false;
+  bool batchMode = false;
 };
 State g;
 Event<> g_quitting;
@@ -38,6 +39,7 @@ bool Application::isPaused() { return g.paused; }
 bool Application::isQuitting() { return g.quitting; }
 bool Application::runInBackground() { return g.runInBackground; }
 bool Application::isEditor() { return g.editor; }
+bool Application::isBatchMode() { return g.batchMode; }
 void Application::set_version(std::string v) { g.version = std::move(v); }
 void Application::set_identifier(std::string id) { g.identifier = std::move(id); }
 void Application::set_productName(std::string n) { g.productName = std::move(n); }
@@ -47,6 +49,7 @@ void Application::set_internetReachability(NetworkReachability r) { g.reachabili
 void Application::set_targetFrameRate(int fps) { g.targetFrameRate = fps; }
 void Application::set_runInBackground(bool v) { g.runInBackground = v; }
 void Application::set_isEditor(bool v) { g.editor = v; }
+void Application::set_isBatchMode(bool v) { g.batchMode = v; }
 
 void Application::Quit() { g.quitRequested = true; }
 bool Application::quitRequested() { return g.quitRequested; }

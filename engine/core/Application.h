@@ -28,6 +28,9 @@ class Application {
   static bool runInBackground();
   // Running inside the authoring editor (never on a device or in the player).
   static bool isEditor();
+  // Running without a screen (the headless player): nobody taps, so content
+  // that waits for a child's touch may go on by itself.
+  static bool isBatchMode();
 
   static void set_version(std::string v);
   static void set_identifier(std::string id);
@@ -38,6 +41,7 @@ class Application {
   static void set_targetFrameRate(int fps);
   static void set_runInBackground(bool v);
   static void set_isEditor(bool v);
+  static void set_isBatchMode(bool v);
 
   // Asks the player to stop after the current frame.
   static void Quit();

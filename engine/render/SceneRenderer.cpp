@@ -1,6 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct State {
   std::shared_ptr<RenderTexture> screen;
   bool enabled = true;
   int drawCount = 0;
+  double renderSeconds = 0;
   Event<RenderTexture&> afterOverlays;
 };
 
@@ -260,8 +262,10 @@ void SceneRenderer::set_enabled(bool on) {
 }
 Event<RenderTexture&>& SceneRenderer::afterOverlays() { return S().afterOverlays; }
 int SceneRenderer::lastDrawCount() { return S().drawCount; }
+double SceneRenderer::lastRenderSeconds() { return S().renderSeconds; }
 
 void SceneRenderer::RenderFrame() {
+  const auto start = std::chrono::steady_clock::now();
   auto target = screen();
   KeepDrawingState keep;
   S().drawCount = 0;
@@ -277,6 +281,7 @@ void SceneRenderer::RenderFrame() {
   ui::DrawOverlayCanvases(*target);
   S().afterOverlays.Raise(*target);
   gui::RunFrame(*target);
+  S().renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void SceneRenderer::RenderCamera(Camera& camera) {

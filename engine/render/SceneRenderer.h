@@ -54,6 +54,8 @@ class SceneRenderer {
 
   // What the last frame drew (renderers and canvases), for tests and benchmarks.
   static int lastDrawCount();
+  // How long the last RenderFrame took, in seconds (the frame-time overlay shows it).
+  static double lastRenderSeconds();
 };
 
 }  // namespace engine
