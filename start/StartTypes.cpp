@@ -19,6 +19,7 @@
 #include "painting/coloring_server/lua/UploadBindings.h"
 #include "toolkit/bones/lua/BonesBindings.h"
 #include "toolkit/lua/ToolkitBindings.h"
+#include "toolkit/ik/lua/IKBindings.h"
 #include "toolkit/net/NetBindings.h"
 #include "toolkit/screen/lua/ScreenBindings.h"
 #include "painting/PaintTypes.h"
@@ -68,6 +69,7 @@ void RegisterStartTypes() {
   RegisterToolkitNetTypes();
   RegisterToolkitBonesTypes();
   RegisterToolkitScreenTypes();
+  RegisterToolkitIKTypes();
   static bool done = false;
   if (done) return;
   done = true;
@@ -85,4 +87,5 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitNetBindings);
   AddLuaBindingRegistrar(&RegisterToolkitBonesBindings);
   AddLuaBindingRegistrar(&RegisterToolkitScreenBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitIKBindings);
 }

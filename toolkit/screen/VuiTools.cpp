@@ -71,9 +71,12 @@ void VuiTools::SetUI(engine::GameObject* root) {
 engine::Component* VuiTools::GetUIRootSrc(const std::string& typeName) {
   engine::GameObject* root = RootObject();
   if (!root) return nullptr;
+  // Types register by their simple name; scripts may give the namespace.
+  const auto dot = typeName.rfind('.');
+  const std::string simple = dot == std::string::npos ? typeName : typeName.substr(dot + 1);
   for (const auto& c : root->components()) {
     const engine::TypeInfo* info = c ? engine::ComponentFactory::InfoOf(*c) : nullptr;
-    if (info && info->name == typeName && engine::Listed(c.get())) return c.get();
+    if (info && info->name == simple && engine::Listed(c.get())) return c.get();
   }
   return nullptr;
 }

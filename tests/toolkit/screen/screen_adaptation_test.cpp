@@ -326,6 +326,8 @@ TEST_F(ScreenTest, SetUiBuildsTheRootFromTheTemplateWithACameraOnlyWhenItHasNone
   auto* scaler = VuiTools::GetUIRootSrc<engine::ui::CanvasScaler>();
   ASSERT_NE(scaler, nullptr);
   EXPECT_EQ(VuiTools::GetUIRootSrc("CanvasScaler"), scaler);
+  EXPECT_EQ(VuiTools::GetUIRootSrc("engine.UI.CanvasScaler"), scaler);
+  EXPECT_EQ(VuiTools::GetUIRootSrc("Canvas"), VuiTools::uiRoot.get());
   EXPECT_EQ(scaler->uiScaleMode, engine::ui::ScaleMode::ScaleWithScreenSize);
   EXPECT_EQ(scaler->matchWidthOrHeight, 0.5f);
   EXPECT_EQ(VuiTools::FindInParents<Camera>(cam->gameObject()), nullptr);

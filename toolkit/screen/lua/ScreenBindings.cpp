@@ -114,8 +114,7 @@ void RegisterToolkitScreenTypes() {
   static const bool done = [] {
     engine::ComponentFactory::Register<SafeArea>("SafeArea");
     engine::ComponentFactory::Register<GameViewAnchor>("GameViewAnchor");
-    engine::ComponentFactory::Register<KPLibraryOrvaneVui::GameViewLayerScalar>(
-        "KPLibraryOrvaneVui.GameViewLayerScalar");
+    engine::ComponentFactory::Register<KPLibraryOrvaneVui::GameViewLayerScalar>("GameViewLayerScalar");
     engine::ComponentFactory::Register<Native2DLayerScaler>("Native2DLayerScaler");
     engine::ComponentFactory::Register<Native2dCamera2DSetting>("Native2dCamera2DSetting");
     engine::ComponentFactory::Register<AtlasImage>("AtlasImage");
