@@ -19,6 +19,7 @@
 #include "painting/coloring_server/lua/UploadBindings.h"
 #include "toolkit/bones/lua/BonesBindings.h"
 #include "toolkit/lua/ToolkitBindings.h"
+#include "toolkit/camera/lua/CameraBindings.h"
 #include "toolkit/ik/lua/IKBindings.h"
 #include "toolkit/net/NetBindings.h"
 #include "toolkit/screen/lua/ScreenBindings.h"
@@ -70,6 +71,7 @@ void RegisterStartTypes() {
   RegisterToolkitBonesTypes();
   RegisterToolkitScreenTypes();
   RegisterToolkitIKTypes();
+  RegisterToolkitCameraTypes();
   static bool done = false;
   if (done) return;
   done = true;
@@ -88,4 +90,5 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitBonesBindings);
   AddLuaBindingRegistrar(&RegisterToolkitScreenBindings);
   AddLuaBindingRegistrar(&RegisterToolkitIKBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitCameraBindings);
 }
