@@ -18,6 +18,9 @@
 #include "painting/coloring_server/lua/DownloadBindings.h"
 #include "painting/coloring_server/lua/UploadBindings.h"
 #include "toolkit/bones/lua/BonesBindings.h"
+#include "toolkit/effects/lua/EffectsBindings.h"
+#include "toolkit/meshes/lua/MeshesBindings.h"
+#include "toolkit/physics/lua/PhysicsToysBindings.h"
 #include "toolkit/lua/ToolkitBindings.h"
 #include "toolkit/camera/lua/CameraBindings.h"
 #include "toolkit/ik/lua/IKBindings.h"
@@ -69,6 +72,9 @@ void RegisterStartTypes() {
   RegisterToolkitTypes();
   RegisterToolkitNetTypes();
   RegisterToolkitBonesTypes();
+  RegisterToolkitMeshesTypes();
+  RegisterToolkitEffectsTypes();
+  RegisterToolkitPhysicsToysTypes();
   RegisterToolkitScreenTypes();
   RegisterToolkitIKTypes();
   RegisterToolkitCameraTypes();
@@ -88,6 +94,9 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitBindings);
   AddLuaBindingRegistrar(&RegisterToolkitNetBindings);
   AddLuaBindingRegistrar(&RegisterToolkitBonesBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitMeshesBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitEffectsBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitPhysicsToysBindings);
   AddLuaBindingRegistrar(&RegisterToolkitScreenBindings);
   AddLuaBindingRegistrar(&RegisterToolkitIKBindings);
   AddLuaBindingRegistrar(&RegisterToolkitCameraBindings);

@@ -19,6 +19,14 @@ class RenderTexture;
 // What a camera does to its viewport before drawing. There is no sky box
 // and no depth buffer here: Skybox clears to the background colour as
 // SolidColor does, Depth and Nothing keep what is there.
+// Extra textures a camera is asked to produce, as bit flags (kept for
+// shaders that ask; the CPU renderer has no depth texture).
+struct DepthTextureMode {
+  static constexpr int None = 0;
+  static constexpr int Depth = 1;
+  static constexpr int DepthNormals = 2;
+};
+
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera : public Component {
@@ -36,6 +44,7 @@ class Camera : public Component {
   // Normalised part of the screen the camera draws into.
   Rect rect = Rect(0.f, 0.f, 1.f, 1.f);
   CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  int depthTextureMode = DepthTextureMode::None;
   Color backgroundColor = Color(0.19215687f, 0.3019608f, 0.4745098f, 0.f);
   // Drawn into this texture instead of the screen when set; pixel sizes
   // and the aspect follow the texture then.

@@ -36,7 +36,22 @@ class GL {
   // Clears the whole active render texture to the colour (clamped to [0, 1]
   // and rounded to bytes) when clearColor; there is no depth to clear. With
   // no active render texture there is nothing to clear (logged).
-  static void Clear(bool clearDepth, bool clearColor, const Color& backgroundColor, float depth = 1.0f);
+  static void Clear(bool clearDepth, bool clearColor, const engine::Color& backgroundColor, float depth = 1.0f);
+
+  // Immediate-mode geometry: vertices between Begin and End, each taking the
+  // colour and texture coordinate set last, placed by the two matrices and
+  // drawn at End into the active render texture with the material of the
+  // last Material::SetPass (its main texture times the vertex colours).
+  // QUADS take four vertices per quad, TRIANGLES three; LINES are not drawn.
+  static constexpr int LINES = 1;
+  static constexpr int TRIANGLES = 4;
+  static constexpr int QUADS = 7;
+  static void Begin(int mode);
+  static void End();
+  static void Vertex3(float x, float y, float z);
+  static void Vertex(const Vector3& v) { Vertex3(v.x, v.y, v.z); }
+  static void Color(const engine::Color& c);
+  static void TexCoord2(float u, float v);
 };
 
 }  // namespace engine

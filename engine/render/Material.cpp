@@ -1,5 +1,7 @@
 #include "engine/render/Material.h"
 
+#include "engine/render/RenderState.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -56,5 +58,38 @@ Color Material::GetColor(const std::string& name) const { return Lookup(colors_,
 Vector4 Material::GetVector(const std::string& name) const { return Lookup(vectors_, name); }
 
 std::shared_ptr<Asset> Material::GetTexture(const std::string& name) const { return Lookup(textures_, name); }
+
+namespace {
+Vector4 PlacementOf(const Material& m, const std::string& name) {
+  const std::string key = name + "_ST";
+  return m.HasProperty(key) ? m.GetVector(key) : Vector4(1, 1, 0, 0);
+}
+}  // namespace
+
+Vector2 Material::GetTextureOffset(const std::string& name) const {
+  const Vector4 st = PlacementOf(*this, name);
+  return {st.z, st.w};
+}
+
+void Material::SetTextureOffset(const std::string& name, const Vector2& offset) {
+  Vector4 st = PlacementOf(*this, name);
+  SetVector(name + "_ST", Vector4(st.x, st.y, offset.x, offset.y));
+}
+
+Vector2 Material::GetTextureScale(const std::string& name) const {
+  const Vector4 st = PlacementOf(*this, name);
+  return {st.x, st.y};
+}
+
+void Material::SetTextureScale(const std::string& name, const Vector2& scale) {
+  Vector4 st = PlacementOf(*this, name);
+  SetVector(name + "_ST", Vector4(scale.x, scale.y, st.z, st.w));
+}
+
+bool Material::SetPass(int pass) const {
+  if (pass != 0) return false;
+  render_state::State().pass = this;
+  return true;
+}
 
 }  // namespace engine

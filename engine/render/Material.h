@@ -76,6 +76,19 @@ class Material : public Asset {
   std::shared_ptr<Asset> mainTexture() const { return GetTexture("_MainTex"); }
   void set_mainTexture(std::shared_ptr<Asset> t) { SetTexture("_MainTex", std::move(t)); }
 
+  // Placement of a texture: scale in x, y and offset in z, w of "<name>_ST".
+  Vector2 GetTextureOffset(const std::string& name) const;
+  void SetTextureOffset(const std::string& name, const Vector2& offset);
+  Vector2 GetTextureScale(const std::string& name) const;
+  void SetTextureScale(const std::string& name, const Vector2& scale);
+  Vector2 mainTextureOffset() const { return GetTextureOffset("_MainTex"); }
+  void set_mainTextureOffset(const Vector2& o) { SetTextureOffset("_MainTex", o); }
+
+  // The CPU renderer's shaders draw in one pass.
+  int passCount() const { return 1; }
+  // Makes this the material of the next immediate-mode drawing (GL.h); false for a pass that does not exist.
+  bool SetPass(int pass) const;
+
   std::uint64_t revision() const { return revision_; }
 
  private:

@@ -12,7 +12,9 @@ Mesh::Mesh(const Mesh& source)
       triangles_(source.triangles_),
       uv_(source.uv_),
       normals_(source.normals_),
-      bounds_(source.bounds_) {
+      colors_(source.colors_),
+      bounds_(source.bounds_),
+      dynamic_(source.dynamic_) {
   set_name(source.name());
 }
 
@@ -50,6 +52,31 @@ void Mesh::set_normals(std::vector<Vector3> normals) {
   Changed();
 }
 
+void Mesh::set_colors(std::vector<Color> colors) {
+  colors_ = std::move(colors);
+  Changed();
+}
+
+void Mesh::RecalculateNormals() {
+  std::vector<Vector3> normals(vertices_.size(), Vector3::zero);
+  const std::size_t count = vertices_.size();
+  for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3) {
+    const auto a = static_cast<std::size_t>(triangles_[t]), b = static_cast<std::size_t>(triangles_[t + 1]),
+               c = static_cast<std::size_t>(triangles_[t + 2]);
+    if (a >= count || b >= count || c >= count) continue;
+    const Vector3 n = Vector3::Cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
+    normals[a] += n;
+    normals[b] += n;
+    normals[c] += n;
+  }
+  for (Vector3& n : normals) {
+    const float m = n.magnitude();  // small triangles still give a direction
+    n = m > 0.f ? n / m : Vector3::zero;
+  }
+  normals_ = std::move(normals);
+  Changed();
+}
+
 void Mesh::RecalculateBounds() {
   if (vertices_.empty()) {
     bounds_ = Bounds();
@@ -68,6 +95,7 @@ void Mesh::Clear() {
   triangles_.clear();
   uv_.clear();
   normals_.clear();
+  colors_.clear();
   bounds_ = Bounds();
   Changed();
 }

@@ -44,6 +44,19 @@ class Mesh : public Asset {
   void set_uv(std::vector<Vector2> uv);
   const std::vector<Vector3>& normals() const { return normals_; }
   void set_normals(std::vector<Vector3> normals);
+  // Per-vertex colours the renderer multiplies in; empty: white.
+  const std::vector<Color>& colors() const { return colors_; }
+  void set_colors(std::vector<Color> colors);
+
+  // Smooth normals: each vertex gets the normalised sum of the (area
+  // weighted) normals of the triangles using it, facing the side the
+  // triangle is front-facing to (clockwise seen from there).
+  void RecalculateNormals();
+
+  // A hint that the mesh is rewritten often (kept for callers; the CPU
+  // renderer treats every mesh the same).
+  void MarkDynamic() { dynamic_ = true; }
+  bool isDynamic() const { return dynamic_; }
 
   // Local-space box around the vertices; set by RecalculateBounds, by
   // accepted triangles, or directly.
@@ -70,7 +83,9 @@ class Mesh : public Asset {
   std::vector<int> triangles_;
   std::vector<Vector2> uv_;
   std::vector<Vector3> normals_;
+  std::vector<Color> colors_;
   Bounds bounds_;
+  bool dynamic_ = false;
   std::uint64_t revision_ = 0;
 };
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/math/Math.h"
 #include "engine/math/Matrix4x4.h"
 
 namespace engine {
+class Material;
 class RenderTexture;
 }
 
@@ -21,6 +23,17 @@ struct RenderState {
   Matrix4x4 modelview = Matrix4x4::identity;
   std::vector<std::pair<Matrix4x4, Matrix4x4>> stack;  // (projection, modelview)
   std::set<std::string> warned;  // one warning per missing shader or bad value
+  // Immediate-mode geometry between GL::Begin and GL::End.
+  struct ImmediateVertex {
+    Vector3 position;
+    Vector2 uv;
+    Color color;
+  };
+  int mode = -1;  // -1: outside Begin/End
+  std::vector<ImmediateVertex> vertices;
+  Color color = Color::white;
+  Vector2 uv;
+  const Material* pass = nullptr;  // set by Material::SetPass
 };
 
 RenderState& State();

@@ -3,6 +3,7 @@
 #include "engine/assets/ComponentFactory.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/Particles.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/SpriteRenderer.h"
@@ -19,6 +20,9 @@ void RegisterRenderTypes() {
   ComponentFactory::Register<MeshRenderer>("MeshRenderer");
   ComponentFactory::Register<SkinnedMeshRenderer>("SkinnedMeshRenderer");
   ComponentFactory::Register<SpriteRenderer>("SpriteRenderer");
+  ComponentFactory::Register<ParticleSystem>("ParticleSystem");
+  ComponentFactory::Register<ParticleSystemRenderer>("ParticleSystemRenderer");
+  ComponentFactory::Register<TrailRenderer>("TrailRenderer");
   SceneRenderer::Install();
   RegisterTextureDecoders();
 }

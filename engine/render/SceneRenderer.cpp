@@ -14,6 +14,7 @@
 #include "engine/render/GL.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/Particles.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderState.h"
 #include "engine/render/Renderer.h"
@@ -34,6 +35,7 @@ struct State {
   int drawCount = 0;
   double renderSeconds = 0;
   Event<RenderTexture&> afterOverlays;
+  Event<Camera&> afterCamera;
 };
 
 State& S() {
@@ -51,6 +53,7 @@ void EnsureHooks() {
       s.screen.reset();
       s.enabled = true;
       s.drawCount = 0;
+      s.afterCamera.Clear();
     });
     return true;
   }();
@@ -109,6 +112,7 @@ void Clear(RenderTexture& target, const PixelRect& r, const Color& color) {
 struct ClipVertex {
   Vector4 clip;
   Vector2 uv;
+  Color color;
 };
 
 // Keeps the part of a polygon on the side of a clip-space plane where
@@ -123,16 +127,21 @@ void ClipAgainst(std::vector<ClipVertex>& poly, float sign) {
     if (da >= 0.f) out.push_back(a);
     if ((da >= 0.f) != (db >= 0.f)) {
       const float t = da / (da - db);
-      out.push_back({a.clip + (b.clip - a.clip) * t, a.uv + (b.uv - a.uv) * t});
+      out.push_back({a.clip + (b.clip - a.clip) * t, a.uv + (b.uv - a.uv) * t, Color::Lerp(a.color, b.color, t)});
     }
   }
   poly.swap(out);
 }
 
-// Projects local-space triangles through a camera and draws them.
+// Projects local-space triangles through a camera and draws them; colors
+// (one per position, or empty) multiply `color`; cullBack skips triangles
+// seen from behind (counter-clockwise on the screen).
 void DrawGeometry(RenderTexture& target, const Viewport& vp, const Matrix4x4& mvp, const std::vector<Vector3>& positions,
                   const std::vector<Vector2>& uv, const std::vector<int>& indices, const Color32& color,
-                  const Texture* texture, const Material* material) {
+                  const Texture* texture, const Material* material, const std::vector<Color>& colors = {},
+                  bool cullBack = false) {
+  const bool perVertex = colors.size() == positions.size() && !colors.empty();
+  const Color base(color);
   std::vector<Vector4> clip(positions.size());
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const Vector3& p = positions[i];
@@ -152,7 +161,8 @@ void DrawGeometry(RenderTexture& target, const Viewport& vp, const Matrix4x4& mv
     poly.clear();
     for (int k : {a, b, c})
       poly.push_back({clip[static_cast<std::size_t>(k)],
-                      static_cast<std::size_t>(k) < uv.size() ? uv[static_cast<std::size_t>(k)] : Vector2::zero});
+                      static_cast<std::size_t>(k) < uv.size() ? uv[static_cast<std::size_t>(k)] : Vector2::zero,
+                      perVertex ? colors[static_cast<std::size_t>(k)] : Color::white});
     const bool inside = std::all_of(poly.begin(), poly.end(), [](const ClipVertex& v) {
       return v.clip.z >= -v.clip.w && v.clip.z <= v.clip.w && v.clip.w > 0.f;
     });
@@ -161,12 +171,25 @@ void DrawGeometry(RenderTexture& target, const Viewport& vp, const Matrix4x4& mv
       if (poly.size() >= 3) ClipAgainst(poly, -1.f);
       if (poly.size() < 3) continue;
     }
-    const int base = static_cast<int>(verts.size());
+    const int first = static_cast<int>(verts.size());
     for (const auto& v : poly) {
       if (!(v.clip.w > 0.f)) continue;
-      verts.push_back({toTarget(v.clip), v.uv, color});
+      verts.push_back({toTarget(v.clip), v.uv, perVertex ? Color32(base * v.color) : color});
     }
-    const int made = static_cast<int>(verts.size()) - base;
+    int made = static_cast<int>(verts.size()) - first;
+    if (cullBack && made >= 3) {
+      double area = 0.0;
+      for (int k = 0; k < made; ++k) {
+        const Vector2 p = verts[static_cast<std::size_t>(first + k)].position;
+        const Vector2 q = verts[static_cast<std::size_t>(first + (k + 1) % made)].position;
+        area += double(p.x) * q.y - double(q.x) * p.y;
+      }
+      if (area > 0.0) {
+        verts.resize(static_cast<std::size_t>(first));
+        made = 0;
+      }
+    }
+    const int base = first;
     for (int k = 1; k + 1 < made; ++k) tris.insert(tris.end(), {base, base + k, base + k + 1});
   }
   if (tris.empty()) return;
@@ -217,8 +240,40 @@ bool Drawable(const Material* m, const Renderer& r) {
   return false;
 }
 
-void DrawRenderer(Renderer& r, RenderTexture& target, const Viewport& vp, const Matrix4x4& viewProjection) {
+// A camera-facing square per particle, in world space.
+void DrawParticles(ParticleSystemRenderer& r, RenderTexture& target, const Viewport& vp, const Matrix4x4& viewProjection,
+                   const Matrix4x4& cameraToWorld) {
+  auto* ps = r.GetComponent<ParticleSystem>();
+  if (!ps || ps->particles().empty()) return;
+  const Vector3 right = cameraToWorld.MultiplyVector(Vector3::right).normalized();
+  const Vector3 up = cameraToWorld.MultiplyVector(Vector3::up).normalized();
+  const float half = ps->startSize * 0.5f;
+  std::vector<Vector3> positions;
+  std::vector<Vector2> uv;
+  std::vector<Color> colors;
+  std::vector<int> indices;
+  for (const ParticleSystem::Particle& p : ps->particles()) {
+    const int base = static_cast<int>(positions.size());
+    positions.insert(positions.end(), {p.position + (right * -1.f - up) * half, p.position + (up - right) * half,
+                                       p.position + (right + up) * half, p.position + (right - up) * half});
+    uv.insert(uv.end(), {Vector2(0, 0), Vector2(0, 1), Vector2(1, 1), Vector2(1, 0)});
+    const float left = p.lifetime > 0.f ? 1.f - p.age / p.lifetime : 0.f;
+    Color c = ps->startColor;
+    c.a *= Mathf::Clamp01(left * 5.f);
+    colors.insert(colors.end(), {c, c, c, c});
+    indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  const Material* m = r.sharedMaterial().get();
+  DrawGeometry(target, vp, viewProjection, positions, uv, indices, Color32(255, 255, 255, 255), TextureOf(m), m, colors);
+}
+
+void DrawRenderer(Renderer& r, RenderTexture& target, const Viewport& vp, const Matrix4x4& viewProjection,
+                  const Matrix4x4& cameraToWorld) {
   if (!Drawable(r.sharedMaterial().get(), r)) return;
+  if (auto* particles = dynamic_cast<ParticleSystemRenderer*>(&r)) {
+    DrawParticles(*particles, target, vp, viewProjection, cameraToWorld);
+    return;
+  }
   const Matrix4x4 mvp = viewProjection * r.transform()->localToWorldMatrix();
   if (auto* sr = dynamic_cast<SpriteRenderer*>(&r)) {
     if (!sr->sprite) return;
@@ -236,8 +291,9 @@ void DrawRenderer(Renderer& r, RenderTexture& target, const Viewport& vp, const 
   }
   if (!mesh || mesh->triangles().empty()) return;
   const Material* m = r.sharedMaterial().get();
+  const bool cullBack = m && m->GetFloat("_Cull") == 2.f;
   DrawGeometry(target, vp, mvp, mesh->vertices(), mesh->uv(), mesh->triangles(), Color32(255, 255, 255, 255),
-               TextureOf(m), m);
+               TextureOf(m), m, mesh->colors(), cullBack);
 }
 
 }  // namespace
@@ -261,6 +317,7 @@ void SceneRenderer::set_enabled(bool on) {
   S().enabled = on;
 }
 Event<RenderTexture&>& SceneRenderer::afterOverlays() { return S().afterOverlays; }
+Event<Camera&>& SceneRenderer::afterCamera() { return S().afterCamera; }
 int SceneRenderer::lastDrawCount() { return S().drawCount; }
 double SceneRenderer::lastRenderSeconds() { return S().renderSeconds; }
 
@@ -304,6 +361,7 @@ void SceneRenderer::RenderCamera(Camera& camera, RenderTexture& target) {
 
   const Matrix4x4 view = camera.worldToCameraMatrix();
   const Matrix4x4 viewProjection = camera.projectionMatrix() * view;
+  const Matrix4x4 cameraToWorld = view.inverse();
   // Distance along the view direction: camera space looks down -z.
   auto depthOf = [&view](const Vector3& p) { return -view.MultiplyPoint3x4(p).z; };
 
@@ -347,11 +405,15 @@ void SceneRenderer::RenderCamera(Camera& camera, RenderTexture& target) {
   for (const Item& d : list) {
     if (d.renderer) {
       if (!d.renderer->IsAlive()) continue;
-      DrawRenderer(*d.renderer, target, vp, viewProjection);
+      DrawRenderer(*d.renderer, target, vp, viewProjection, cameraToWorld);
     } else if (d.canvas && d.canvas->IsAlive()) {
       ui::DrawCanvas(*d.canvas, target, &camera);
     }
     ++S().drawCount;
+  }
+  if (!S().afterCamera.Empty()) {
+    RenderTexture::set_active(&target);
+    S().afterCamera.Raise(camera);
   }
 }
 

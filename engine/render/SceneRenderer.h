@@ -13,7 +13,10 @@
 // sorting order, and the immediate-mode GUI last of all.
 //
 // There is no depth buffer: a mesh's triangles are drawn in index order, and
-// surfaces are ordered only as whole renderers. Texture coordinates are
+// surfaces are ordered only as whole renderers. A material whose "_Cull" is
+// 2 skips the triangles facing away from the camera. A mesh's vertex colours
+// multiply its texture. Particle systems draw their particles as squares
+// facing the camera. Texture coordinates are
 // interpolated linearly on the screen. A renderer whose shader is not
 // registered draws nothing (warned once).
 //
@@ -51,6 +54,10 @@ class SceneRenderer {
 
   // Raised with the screen after the overlay canvases, before the immediate-mode GUI.
   static Event<RenderTexture&>& afterOverlays();
+  // Raised after a camera has drawn, with its target active and the
+  // matrices free to change (restored afterwards): immediate-mode drawing
+  // (GL.h) over the camera's picture.
+  static Event<Camera&>& afterCamera();
 
   // What the last frame drew (renderers and canvases), for tests and benchmarks.
   static int lastDrawCount();
