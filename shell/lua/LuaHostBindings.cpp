@@ -1,4 +1,5 @@
 #include "shell/lua/LuaHostBindings.h"
+#include "shell/lua/LuaHostBindingParts.h"
 
 #include <algorithm>
 #include <memory>
@@ -72,11 +73,6 @@ void BindEnvironments() {
   lua::Bind<QualaEnvStarter>("QualaEnvStarter").Base<engine::Component>();
 }
 
-std::optional<lua::Table> Held(const lua::Table& t) {
-  if (!t.valid()) return std::nullopt;
-  return t;
-}
-
 std::vector<engine::Object*> Objects(const std::vector<ObjectField>& fields) {
   std::vector<engine::Object*> out;
   out.reserve(fields.size());
@@ -120,61 +116,6 @@ void BindInjections() {
       .Field("variables", &SceneInjections::variables);
 }
 
-void BindBehaviours() {
-  using B = LuaBehaviourBase;
-  lua::Bind<B>("LuaBehaviourBase")
-      .Base<engine::Component>()
-      .Method("SetScript", &B::SetScript)
-      .Method("GetTable", &B::GetTable)
-      .Method("AnimationCallback", &B::AnimationCallback)
-      .Method("ApplicationDidEnterBackground", &B::ApplicationDidEnterBackground)
-      .Method("ApplicationWillEnterForeground", &B::ApplicationWillEnterForeground)
-      .Property(
-          "luaScript", [](const B& b) { return b.luaScript; },
-          [](B& b, std::shared_ptr<engine::TextAsset> script) { b.luaScript = std::move(script); })
-      .Property(
-          "sceneInjections", [](const B& b) { return b.sceneInjections.get(); },
-          [](B& b, SceneInjections* shared) { b.sceneInjections = shared; })
-      .Field("injections", &B::injections)
-      .Property(
-          "scriptEnv", [](const B& b) { return Held(b.scriptEnv); },
-          [](B& b, std::optional<lua::Table> t) { b.scriptEnv = t.value_or(lua::Table()); })
-      .Property(
-          "returnScriptEnv", [](const B& b) { return Held(b.returnScriptEnv); },
-          [](B& b, std::optional<lua::Table> t) { b.returnScriptEnv = t.value_or(lua::Table()); })
-      .Property("isManualSetScript", [](const B& b) { return b.isManualSetScript; });
-  lua::Bind<LuaBehaviour>("LuaBehaviour").Base<B>();
-  lua::Bind<LuaBehaviourMain>("LuaBehaviourMain").Base<B>().Method("Native_Callback", &LuaBehaviourMain::Native_Callback);
-
-  lua::Bind<LuaBehaviourMessageBase>("LuaBehaviourMessageBase")
-      .Base<engine::Component>()
-      .Property("mLuaBehaviour", [](const LuaBehaviourMessageBase& m) { return m.mLuaBehaviour.get(); })
-      .Method("Setup", &LuaBehaviourMessageBase::Setup);
-  lua::Bind<LuaTriggerBehaviour2D>("LuaTriggerBehaviour2D").Base<LuaBehaviourMessageBase>();
-  lua::Bind<LuaTriggerBehaviour>("LuaTriggerBehaviour").Base<LuaBehaviourMessageBase>();
-  lua::Bind<LuaCollisionBehaviour2D>("LuaCollisionBehaviour2D").Base<LuaBehaviourMessageBase>();
-  lua::Bind<LuaCollisionBehaviour>("LuaCollisionBehaviour").Base<LuaBehaviourMessageBase>();
-  lua::Bind<LuaCollisionStayBehaviour>("LuaCollisionStayBehaviour").Base<LuaBehaviourMessageBase>();
-  lua::Bind<LuaCollisionStayBehaviour2D>("LuaCollisionStayBehaviour2D").Base<LuaBehaviourMessageBase>();
-
-  lua::Record<ContactPointInfo>("ContactPointInfo")
-      .Field("point", &ContactPointInfo::point)
-      .Field("normal", &ContactPointInfo::normal);
-  lua::Record<CollisionInfo>("CollisionInfo")
-      .Field("gameObject", &CollisionInfo::gameObject)
-      .Field("collider", &CollisionInfo::collider)
-      .Field("relativeVelocity", &CollisionInfo::relativeVelocity)
-      .Field("contacts", &CollisionInfo::contacts);
-  lua::Record<ContactPoint2DInfo>("ContactPoint2DInfo")
-      .Field("point", &ContactPoint2DInfo::point)
-      .Field("normal", &ContactPoint2DInfo::normal);
-  lua::Record<Collision2DInfo>("Collision2DInfo")
-      .Field("gameObject", &Collision2DInfo::gameObject)
-      .Field("collider", &Collision2DInfo::collider)
-      .Field("relativeVelocity", &Collision2DInfo::relativeVelocity)
-      .Field("contacts", &Collision2DInfo::contacts);
-}
-
 void BindExtensions() {
   // Takes nil and destroyed objects (they arrive as null).
   lua::Bind<OrvaneEngineObjectExtention>("OrvaneEngineObjectExtention")
@@ -193,6 +134,7 @@ std::vector<void (*)()>& Registrars() {
 }  // namespace
 
 void RegisterLuaHostBindings() {
+  using namespace host_parts;
   RegisterShellBindings();
   // The registry is the record of what is bound, so this runs again after ResetBindings().
   if (lua::detail::Registry::Get().FindClass(typeid(QualaManagerMain))) return;
