@@ -34,12 +34,18 @@ class DownLoadQueueTest : public engine::testing::WorldTest {
     for (const char* name : {"a.png", "b.png"})
       server->AddRoute("POST", std::string("/pages/") + name,
                        [this, name](const localserver::Request&, localserver::Response& out) {
-                         out.body = *engine::ReadFileText(root / "pages" / name);
+                         out.body = engine::ReadFileText(root / "pages" / name).value_or("");
                        });
     server->AddRoute("POST", "/pages/missing.png", [](const localserver::Request&, localserver::Response& out) {
       out.status = 404;
       out.body = "no such page";
     });
+  }
+  // A stalled request may be answered while the test ends: the server stops
+  // before the folder it serves is removed.
+  void TearDown() override {
+    server.reset();
+    WorldTest::TearDown();
   }
   std::string Remote(const std::string& name) { return server->url() + "/pages/" + name; }
   fs::path root;
