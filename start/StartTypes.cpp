@@ -26,6 +26,7 @@
 #include "toolkit/ik/lua/IKBindings.h"
 #include "toolkit/net/NetBindings.h"
 #include "toolkit/screen/lua/ScreenBindings.h"
+#include "toolkit/utils/lua/UtilsBindings.h"
 #include "painting/PaintTypes.h"
 #include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
@@ -100,4 +101,5 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitScreenBindings);
   AddLuaBindingRegistrar(&RegisterToolkitIKBindings);
   AddLuaBindingRegistrar(&RegisterToolkitCameraBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitUtilsBindings);
 }
