@@ -260,11 +260,30 @@ bool AssetBundleBaseGameManager<T>::PreprocessFinished(std::shared_ptr<::Resourc
     Error(emErrorCode::LoadResourcesManiFestFailed, pack + " Can't load ResourcesInfo file!");
     return false;
   }
+  // A pack that lists a bundle it has neither installed nor shipped would
+  // start and then fail on its first load: it fails here, by its code.
+  if (const std::string missing = MissingBundle(lowerPack); !missing.empty()) {
+    Error(emErrorCode::NotFindAssetBundle, pack + " misses its bundle " + missing);
+    return false;
+  }
   resourcesPackages_ = Common::LoadResourcesPackages(lowerPack);
   Version = resourcesManifest_->RawData->Version;
   isReady_ = errorCode_ == emErrorCode::None;
   Log::Info(pack + " AssetbundleSubGameManager launch finish:" + lowerPack);
   return true;
+}
+
+template <typename T>
+std::string AssetBundleBaseGameManager<T>::MissingBundle(const std::string& pack) const {
+  for (const std::string& name : mainManifest_->GetAllAssetBundles()) {
+    const std::string lower = Lower(name);
+    // Bundles of another pack, and those a sub-game's update leaves to the main pack.
+    if (!Contains(lower, pack) || (pack != Common::MAINAPP && Contains(lower, Common::MAINAPP))) continue;
+    if (!engine::Resources::IsSafeRelativePath(name)) continue;  // refused when loaded
+    if (IsFile(BundlePath(pack, name)) || IsFile(Common::INITIAL_PATH() + "/" + pack + "/" + name)) continue;
+    return name;
+  }
+  return {};
 }
 
 template <typename T>

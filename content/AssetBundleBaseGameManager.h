@@ -123,6 +123,9 @@ class AssetBundleBaseGameManager : public MonoSingleton<T> {
   static std::string PackToLoadFrom(const std::string& bundleName, const std::string& packName);
   // Where a bundle of the pack is read: installed with hot-fixes on, else shipped.
   static std::string BundlePath(const std::string& pack, const std::string& bundleName);
+  // The first bundle of the pack its manifest lists that is neither
+  // installed nor shipped; empty when every one is there.
+  std::string MissingBundle(const std::string& lowerPack) const;
 
   bool isReady_ = false;
   emErrorCode errorCode_ = emErrorCode::None;

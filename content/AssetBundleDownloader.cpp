@@ -61,6 +61,7 @@ bool AssetBundleDownloader::Start(const std::string& root, const std::vector<std
     errorCode_ = emErrorCode::None;
     completeDownloads_.clear();
     failedDownloads_.clear();
+    outOfSpace_ = false;
     completedSize_ = 0;
     std::int64_t total = 0;
     for (const std::string& name : names)
@@ -222,6 +223,7 @@ void AssetBundleDownloader::OnError(Slot* slot, const std::string& file, std::ui
     if (RemovePending(name))
       Log::Info("AssetBundleDownloader: Download Failed ->" + url_ + file + "  has " + std::to_string(pending));
     failedDownloads_.push_back(name);
+    if (d.errorCode() == Code::SpaceNotEnough) outOfSpace_ = true;
     Log::Error("FAILED:\n" + url_ + file + "      <----" + ToString(d.errorCode()));
     // A compressed file that came in wrong (e.g. of the wrong length) is of no use later.
     if (Compress::IsCompressFile(file)) {
@@ -240,7 +242,7 @@ void AssetBundleDownloader::UpdateStateLocked() {
   if (!failedDownloads_.empty()) {
     for (std::size_t i = 0; i < failedDownloads_.size(); ++i)
       Log::Error("FAILED ==>" + failedDownloads_[i] + "  <= " + std::to_string(i));
-    errorCode_ = emErrorCode::DownloadFailed;
+    errorCode_ = outOfSpace_ ? emErrorCode::SpaceNotEnough : emErrorCode::DownloadFailed;
   }
   isDone_ = imcompleteDownloads_.empty();
 }

@@ -52,6 +52,7 @@ class AssetBundleDownloader {
   const std::string& URL() const { return url_; }
   std::string Root() const;
   bool IsDone() const { return isDone_.load(); }
+  // DownloadFailed when a file failed; SpaceNotEnough when one ran out of room.
   emErrorCode ErrorCode() const { return errorCode_.load(); }
   std::int64_t CompletedSize() const { return completedSize_.load(); }
   std::int64_t TotalSize() const { return totalSize_.load(); }
@@ -97,5 +98,6 @@ class AssetBundleDownloader {
   std::vector<std::unique_ptr<Slot>> downloads_;
   std::uint64_t run_ = 0;  // callbacks of an earlier Start are ignored
   bool stopped_ = false;
+  bool outOfSpace_ = false;  // a file failed for want of room (SpaceNotEnough)
   int launching_ = 0;  // transfers being started outside the lock
 };

@@ -17,6 +17,7 @@ std::string ToString(emErrorCode code) {
     case emErrorCode::DownloadFailed: return "DownloadFailed";
     case emErrorCode::DownloadMainConfigFileFailed: return "DownloadMainConfigFileFailed";
     case emErrorCode::DownloadAssetBundleFailed: return "DownloadAssetBundleFailed";
+    case emErrorCode::SpaceNotEnough: return "SpaceNotEnough";
     case emErrorCode::InvalidPackageName: return "InvalidPackageName";
   }
   return std::to_string(static_cast<std::int32_t>(code));

@@ -20,6 +20,7 @@ enum class emErrorCode : std::int32_t {
   DownloadFailed = 1003,
   DownloadMainConfigFileFailed = 1004,
   DownloadAssetBundleFailed = 1005,
+  SpaceNotEnough = 1006,  // a download ran out of room on the device
   InvalidPackageName = 2001,
 };
 

@@ -14,6 +14,7 @@
 #include "content/AssetBundleSubGameManager.h"
 #include "content/Common.h"
 #include "content/DownloadCache.h"
+#include "content/FileHelper.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -30,6 +31,8 @@ namespace {
 const std::string kNext = ".install-next";
 const std::string kReady = ".install-ready";
 const std::string kOld = ".install-old";
+// The text of an update that ran out of room.
+const std::string kNoSpace = "Not enough space left on the device";
 
 using engine::Lower;
 
@@ -209,6 +212,10 @@ engine::Routine GameDownloader::DownloadManifestStep() {
   for (int i = 0; i < 2; ++i) {
     file_download_ = std::make_unique<WebRequestDownload>(current_url_);
     co_await file_download_->StartYield(StagingFolder(), names[i], 0, nullptr, nullptr, 0);
+    if (file_download_->errorCode() == WebRequestDownload::ErrorCodeEnum::SpaceNotEnough) {
+      Error(emErrorCode::SpaceNotEnough, current_url_ + names[i] + " download failed! " + kNoSpace);
+      co_return;
+    }
     if (file_download_->errorCode() != WebRequestDownload::ErrorCodeEnum::None) {
       Error(emErrorCode::DownloadMainConfigFileFailed, current_url_ + names[i] + " download failed!");
       co_return;
@@ -242,9 +249,15 @@ bool GameDownloader::BuildLists() {
   newManifestBytes_[1] = engine::ReadFileText(staging + "/" + Common::MAIN_MANIFEST_FILE_NAME).value_or("");
 
   if (installedResources && installedResources->Data && installedMain) {
+    const std::string shipped = Common::INITIAL_PATH() + "/" + Game();
     Difference d = CompareAssetBundleDifference(
         installedMain.get(), *newMain_, installedResources.get(), *newResources_, [&](const std::string& name) {
-          return engine::Resources::IsSafeRelativePath(name) && IsFile(installed + "/" + name);
+          if (!engine::Resources::IsSafeRelativePath(name)) return false;
+          if (IsFile(installed + "/" + name)) return true;
+          // Not installed yet, but shipped as the new version has it: the pack
+          // manager copies it when it is first loaded.
+          std::string why;
+          return IsFile(shipped + "/" + name) && MatchesManifest(shipped + "/" + name, *newResources_, name, &why);
         });
     download_files_ = std::move(d.download);
     delete_files_ = std::move(d.remove);
@@ -288,11 +301,57 @@ GameDownloader::Difference GameDownloader::CompareAssetBundleDifference(
     else if (f & kOldMain) d.remove.push_back(name);
   }
   for (const std::string& name : candidates) {
-    if (!installedFileExists || !installedFileExists(name)) continue;
-    if (installedMain->GetAssetBundleHash(name).ToString() != newMain.GetAssetBundleHash(name).ToString())
+    // A bundle gone from the installed folder is fetched like a changed one:
+    // the new version would otherwise be recorded without it.
+    const bool present = installedFileExists && installedFileExists(name);
+    if (!present ||
+        installedMain->GetAssetBundleHash(name).ToString() != newMain.GetAssetBundleHash(name).ToString())
       d.download.push_back(name);
   }
   return d;
+}
+
+bool GameDownloader::MatchesManifest(const std::string& path, const ResourcesManifest& manifest,
+                                     const std::string& name, std::string* why) {
+  const auto* entry = manifest.Find(name);
+  if (!entry) return true;
+  const std::int64_t size = FileHelper::GetFileSize(path);
+  if (size != entry->Size) {
+    *why = "has " + std::to_string(size) + " bytes where the manifest lists " + std::to_string(entry->Size);
+    return false;
+  }
+  const std::uint32_t crc = FileHelper::GetFileCrc(path);
+  if (crc != entry->Crc) {
+    *why = "has the CRC " + std::to_string(crc) + " where the manifest lists " + std::to_string(entry->Crc);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> GameDownloader::DropDamagedStaged(const std::vector<std::string>& names) {
+  std::vector<std::string> bad;
+  if (!newResources_) return bad;
+  const std::string staging = StagingFolder();
+  for (const std::string& name : names) {
+    const std::string path = staging + "/" + name;
+    std::string why;
+    if (!engine::Resources::IsSafeRelativePath(name) || !IsFile(path) ||
+        MatchesManifest(path, *newResources_, name, &why))
+      continue;
+    Log::Warning("GameDownloader: the staged " + name + " " + why + "; fetching it again");
+    std::error_code ec;
+    fs::remove(path, ec);
+    recorded_.erase(name);
+    bad.push_back(name);
+  }
+  if (!bad.empty() && Exists(downloadCacheFilePath_)) {
+    DownloadCache record;
+    if (record.Load(downloadCacheFilePath_)) {
+      for (const std::string& name : bad) record.Data.AssetBundles.erase(name);
+      record.Save(downloadCacheFilePath_);
+    }
+  }
+  return bad;
 }
 
 void GameDownloader::SkipRecorded(std::vector<std::string>& download, const DownloadCache& record,
@@ -314,6 +373,13 @@ engine::Routine GameDownloader::DownloadAssetBundleStep() {
     std::erase_if(download_files_, mainapp);
     std::erase_if(staged_files_, mainapp);
   }
+  // What an earlier run left in staging counts only while it is still the
+  // bundle the new manifest lists: bytes can go bad between runs.
+  std::vector<std::string> earlier;
+  for (const std::string& name : staged_files_)
+    if (std::find(download_files_.begin(), download_files_.end(), name) == download_files_.end())
+      earlier.push_back(name);
+  for (std::string& name : DropDamagedStaged(earlier)) download_files_.push_back(std::move(name));
   if (download_files_.empty()) {
     Log::Info("local files are right, no need to download again");
     co_return;
@@ -323,8 +389,30 @@ engine::Routine GameDownloader::DownloadAssetBundleStep() {
   // Recorded as they arrive, so that a run killed later does not fetch them again.
   std::function<void()> record = [this] { SaveDownloadCacheData(); };
   bool ok = false;
-  co_await FetchBundles(StagingFolder(), download_files_, newResources_, &ok, std::move(record));
-  if (!ok && ab_download_) Error(emErrorCode::DownloadAssetBundleFailed, ab_download_->URL() + " failed!");
+  co_await FetchBundles(StagingFolder(), download_files_, newResources_, &ok, record);
+  if (!ok) {
+    if (ab_download_) ReportListFailure();
+    co_return;
+  }
+  // What arrived is checked too; a bundle that came in wrong is fetched once more.
+  std::vector<std::string> bad = DropDamagedStaged(download_files_);
+  if (bad.empty()) co_return;
+  co_await FetchBundles(StagingFolder(), bad, newResources_, &ok, std::move(record));
+  if (!ok) {
+    if (ab_download_) ReportListFailure();
+    co_return;
+  }
+  bad = DropDamagedStaged(bad);
+  if (!bad.empty())
+    Error(emErrorCode::DownloadAssetBundleFailed,
+          ab_download_->URL() + bad.front() + " does not match the manifest (size or CRC)");
+}
+
+void GameDownloader::ReportListFailure() {
+  if (ab_download_->ErrorCode() == emErrorCode::SpaceNotEnough)
+    Error(emErrorCode::SpaceNotEnough, ab_download_->URL() + " failed! " + kNoSpace);
+  else
+    Error(emErrorCode::DownloadAssetBundleFailed, ab_download_->URL() + " failed!");
 }
 
 engine::Routine GameDownloader::CheckSizeStep() {
@@ -484,8 +572,9 @@ engine::Routine GameDownloader::DisposeStep() {
 void GameDownloader::SaveDownloadCacheData() {
   if (!ab_download_ || !newMain_ || !Exists(StagingFolder())) return;
   std::vector<std::string> fresh;
+  // Only what is still staged: a bundle that did not match was deleted.
   for (const std::string& name : ab_download_->CompleteDownloads())
-    if (!recorded_.count(name)) fresh.push_back(name);
+    if (!recorded_.count(name) && IsFile(StagingFolder() + "/" + name)) fresh.push_back(name);
   if (fresh.empty()) return;
   DownloadCache record;
   if (Exists(downloadCacheFilePath_)) record.Load(downloadCacheFilePath_);

@@ -83,8 +83,9 @@ class GameDownloader : public DownloadRun<GameDownloader, GameDownloaderState> {
   // first met (installed bundle manifest, new bundle manifest, installed
   // resources manifest, new resources manifest). Fetched: names only the new
   // resources manifest lists, then names both bundle manifests list whose
-  // installed file exists and whose hash changed. Removed: names only the
-  // installed bundle manifest lists.
+  // hash changed or whose installed file is missing (installedFileExists
+  // counts a shipped copy the pack manager installs on first load). Removed:
+  // names only the installed bundle manifest lists.
   struct Difference {
     std::vector<std::string> download;
     std::vector<std::string> remove;
@@ -94,6 +95,11 @@ class GameDownloader : public DownloadRun<GameDownloader, GameDownloaderState> {
                                                  const ResourcesManifest* installedResources,
                                                  const ResourcesManifest& newResources,
                                                  const std::function<bool(const std::string&)>& installedFileExists);
+  // Whether the file at path is the bundle the manifest lists under name (its
+  // size and CRC); a bundle the manifest does not describe passes. why says
+  // what differs.
+  static bool MatchesManifest(const std::string& path, const ResourcesManifest& manifest, const std::string& name,
+                              std::string* why);
   // Drops the bundles that an earlier run already fetched whole: recorded in
   // the interrupted-update record with the new hash, file present in staging.
   static void SkipRecorded(std::vector<std::string>& download, const DownloadCache& record,
@@ -126,7 +132,12 @@ class GameDownloader : public DownloadRun<GameDownloader, GameDownloaderState> {
   // Loads both new manifests and builds the lists; false after an Error.
   bool BuildLists();
   void SaveDownloadCacheData();
+  // The bundle list failed: its error, SpaceNotEnough when it ran out of room.
+  void ReportListFailure();
   bool AssembleNewVersion(const std::string& next);
+  // The staged bundles among names that are not what the new manifest lists:
+  // deleted, dropped from the record, and returned to be fetched again.
+  std::vector<std::string> DropDamagedStaged(const std::vector<std::string>& names);
   bool SwapIn(const std::string& next);
 
   std::string Game() const;          // lower case

@@ -74,8 +74,6 @@ class FrontDoorTest : public ContentTest {
                {"Assets/Game/colorbook/Scenes/ColorBook_Page.scene", Scene("PageRoot")},
                {"Assets/Game/colorbook/Scenes/MainApp_InGame.scene", Scene("InGameRoot")}},
               packaged / "AssetBundle");
-    // Listed by the game's manifest, but shipped nowhere.
-    fs::remove(packaged / "AssetBundle" / "colorbook" / "colorbook/missing.bundle");
     WriteResource("Texts/Builtin.txt", "built-in text");
     WriteResource("Prefabs/Builtin.prefab", Template("BuiltinPrefab"));
     WriteResource("Textures/Builtin.png", Png(30, 7));
@@ -90,6 +88,11 @@ class FrontDoorTest : public ContentTest {
     ASSERT_TRUE(StepUntil([&] { return main->WaitForLaunch() && game->WaitForLaunch(); }));
     ASSERT_TRUE(main->IsReady());
     ASSERT_TRUE(game->IsReady());
+  }
+  // A bundle the game's manifest lists goes from everywhere after the launch.
+  void LoseListedBundle() {
+    fs::remove(packaged / "AssetBundle" / "colorbook" / "colorbook/missing.bundle");
+    fs::remove(persistent / "AssetBundle" / "colorbook" / "colorbook/missing.bundle");
   }
 
   static std::vector<std::string> LoadedBundles() {
@@ -263,6 +266,7 @@ TEST_F(FrontDoorTest, GameFolderIsEmptyBeforeAGameIsSet) {
 
 TEST_F(FrontDoorTest, TypedAndUntypedLoadsFallBackToTheMainPackDifferently) {
   LaunchBoth();
+  LoseListedBundle();
   ResourcesManager::SetGameFolderName("colorbook");
   ResourcesManager::LoadPattern = std::make_shared<AssetBundleLoadPattern>();
   const std::string listed = "Assets/Game/colorbook/Common/Shared.txt";  // its bundle is nowhere

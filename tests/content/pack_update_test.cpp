@@ -5,10 +5,12 @@
 // and of an update, after which the pack is always one whole version.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -136,10 +138,11 @@ class PackUpdateTest : public ContentTest {
   }
 
   // Starts the game's update through the manager and steps until it ends.
-  GameDownloader* RunUpdate(const std::string& game = kGame, bool sizeOnly = false) {
+  GameDownloader* RunUpdate(const std::string& game = kGame, bool sizeOnly = false, std::string url = {}) {
     GameDownloaderManager* m = GameDownloaderManager::Instance();
-    if (sizeOnly) m->StartCheckDownloadSize(server->url(), game);
-    else m->StartDownload(server->url(), game);
+    if (url.empty()) url = server->url();
+    if (sizeOnly) m->StartCheckDownloadSize(url, game);
+    else m->StartDownload(url, game);
     GameDownloader* d = m->GetDownloader(game);
     EXPECT_TRUE(d);
     if (!d) return nullptr;
@@ -218,7 +221,9 @@ TEST(PackUpdateComparison, DownloadAndDeleteListsFromTheFourManifests) {
       {"unchanged", {{"g/a", {}, hash('1')}}, {{"g/a", {}, hash('1')}}, {"g/a"}, {"g/a"}, {"g/a"}, {}, {}},
       {"changed hash", {{"g/a", {}, hash('1')}}, {{"g/a", {}, hash('2')}}, {"g/a"}, {"g/a"}, {"g/a"}, {"g/a"}, {}},
       {"changed hash, no installed file", {{"g/a", {}, hash('1')}}, {{"g/a", {}, hash('2')}}, {"g/a"}, {"g/a"},
-       {}, {}, {}},
+       {}, {"g/a"}, {}},
+      {"unchanged hash, installed file gone: fetched again", {{"g/a", {}, hash('1')}, {"g/b", {}, hash('1')}},
+       {{"g/a", {}, hash('1')}, {"g/b", {}, hash('1')}}, {"g/a", "g/b"}, {"g/a", "g/b"}, {"g/b"}, {"g/a"}, {}},
       {"new bundle", {}, {{"g/n", {}, hash('3')}}, {}, {"g/n"}, {}, {"g/n"}, {}},
       {"new in the resources manifest only: fetched even when both bundle manifests list it",
        {{"g/a", {}, hash('1')}}, {{"g/a", {}, hash('1')}}, {}, {"g/a"}, {"g/a"}, {"g/a"}, {}},
@@ -454,6 +459,215 @@ TEST_F(PackUpdateTest, StartingAGameKeepsItsInterruptedUpdatesStagedFiles) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->CurrentState(), State::Completed);
   EXPECT_EQ(Requested().size(), 4u);  // both manifests, then the cut bundle's question and its tail
+  Restart();
+  EXPECT_EQ(WholeVersion({&v1, &v2}), 2);
+}
+
+// Every bundle is checked against the new manifest's size and CRC before the
+// version is assembled: one that arrives wrong is fetched once more, and one
+// that stays wrong fails the run with the installed version untouched.
+TEST_F(PackUpdateTest, ABundleThatArrivesWrongIsFetchedAgain) {
+  auto v1 = Build({});
+  Variant next;
+  next.version = 2;
+  next.page = Filler("page two", 3000);
+  auto v2 = Build(next);
+  const std::string path = ServerPath(v2, kGame + "/texts.bundle");
+  for (int wrongAnswers : {1, 2}) {
+    SCOPED_TRACE(std::to_string(wrongAnswers) + " wrong answers");
+    Restart();
+    fs::remove_all(Installed());
+    fs::remove_all(serverRoot);
+    server->ClearRequests();
+    Install(v1);
+    Publish(v2);
+    const std::string good = Read(ServerFile(v2, kGame + "/texts.bundle"));
+    std::string bad = good;
+    bad[bad.size() / 2] ^= 0x55;  // same size, other bytes
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    server->AddRoute("GET", path, [=](const localserver::Request&, localserver::Response& r) {
+      r.contentType = "application/octet-stream";
+      r.body = (*answered)++ < wrongAnswers ? bad : good;
+    });
+    LogCapture log;
+    GameDownloader* d = RunUpdate();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(server->RequestsFor(path).size(), 2u);
+    EXPECT_TRUE(log.Contains("GameDownloader: the staged " + kGame + "/texts.bundle has the CRC"));
+    if (wrongAnswers == 1) {
+      EXPECT_EQ(d->CurrentState(), State::Completed);
+      Restart();
+      EXPECT_EQ(WholeVersion({&v1, &v2}), 2);
+    } else {
+      EXPECT_EQ(d->CurrentState(), State::Failed);
+      EXPECT_EQ(d->ErrorCode(), emErrorCode::DownloadAssetBundleFailed);
+      EXPECT_TRUE(log.Contains("texts.bundle does not match the manifest (size or CRC)"));
+      EXPECT_FALSE(fs::exists(Staging() / kGame / "texts.bundle"));
+      DownloadCache record;
+      ASSERT_TRUE(record.Load((Staging() / "DownloadCache.cfg").string()));
+      EXPECT_FALSE(record.IsExist(kGame + "/texts.bundle"));
+      Restart();
+      EXPECT_EQ(WholeVersion({&v1, &v2}), 1);
+    }
+    server->RemoveRoute("GET", path);
+  }
+}
+
+// Bundles an interrupted run left in staging are checked again by the next
+// run: the ones whose bytes went bad in between are fetched again.
+TEST_F(PackUpdateTest, StagedBundlesThatWentBadBetweenRunsAreFetchedAgain) {
+  auto v1 = Build({});
+  Variant next;
+  next.version = 2;
+  next.page = Filler("page two", 3000);
+  next.art = "art two";
+  next.withNew = true;
+  auto v2 = Build(next);
+  Install(v1);
+  Publish(v2);
+  const std::string cut = ServerPath(v2, kGame + "/texts.bundle");
+  server->SetFault(cut, Fault::CutAfter(300).Times(1));
+  GameDownloader* d = RunUpdate();
+  ASSERT_TRUE(d);
+  ASSERT_EQ(d->CurrentState(), State::Failed);
+  const fs::path flipped = Staging() / kGame / "new.bundle", shortened = Staging() / kGame / "art.bundle";
+  std::string bytes = Read(flipped);
+  bytes[0] ^= 1;
+  ASSERT_TRUE(engine::WriteFileAtomic(flipped, bytes));
+  bytes = Read(shortened);
+  ASSERT_TRUE(engine::WriteFileAtomic(shortened, bytes.substr(0, bytes.size() - 1)));
+
+  Restart();
+  server->ClearRequests();
+  LogCapture log;
+  d = RunUpdate();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->CurrentState(), State::Completed);
+  std::multiset<std::string> asked;
+  for (const std::string& r : Requested()) asked.insert(r);
+  EXPECT_EQ(asked, (std::multiset<std::string>{ServerPath(v2, "ResourcesManifest.cfg"), ServerPath(v2, "AssetBundle"),
+                                               cut, cut, ServerPath(v2, kGame + "/new.bundle"),
+                                               ServerPath(v2, kGame + "/art.bundle.7z")}));
+  EXPECT_TRUE(log.Contains("GameDownloader: the staged " + kGame + "/art.bundle has " +
+                           std::to_string(bytes.size() - 1) + " bytes where the manifest lists " +
+                           std::to_string(bytes.size())));
+  Restart();
+  EXPECT_EQ(WholeVersion({&v1, &v2}), 2);
+}
+
+// A bundle gone from the installed folder: starting the game fails with
+// NotFindAssetBundle (it would only fail later, on the first load), and the
+// next update fetches it even though its hash did not change, unless the
+// shipped copy is that same bundle (installed when first loaded).
+TEST_F(PackUpdateTest, AnInstalledBundleThatWentMissingFailsTheLaunchAndIsFetchedAgain) {
+  auto v1 = Build({});
+  for (bool shipped : {false, true}) {
+    SCOPED_TRACE(shipped ? "shipped as well" : "not shipped");
+    Restart();
+    fs::remove_all(Installed());
+    fs::remove_all(packaged);
+    fs::remove_all(serverRoot);
+    server->ClearRequests();
+    Install(v1);
+    Publish(v1);
+    std::string error;
+    if (shipped) {
+      ASSERT_TRUE(packtool::WritePack(v1, packaged / "AssetBundle", packtool::Layout::Packaged, error)) << error;
+    }
+    ASSERT_TRUE(fs::remove(Installed() / kGame / kGame / "texts.bundle"));
+
+    AssetBundleSubGameManager* sub = AssetBundleSubGameManager::Instance();
+    LogCapture launchLog;
+    sub->Launch(kGame);
+    ASSERT_TRUE(StepUntil([&] { return sub->WaitForLaunch(); }));
+    EXPECT_EQ(sub->IsReady(), shipped);
+    if (!shipped) {
+      EXPECT_EQ(sub->ErrorCode(), emErrorCode::NotFindAssetBundle);
+      EXPECT_TRUE(launchLog.Contains("[AssetBundleError] - NotFindAssetBundle\n" + kGame + " misses its bundle " + kGame +
+                                     "/texts.bundle"));
+    }
+
+    Restart();
+    GameDownloader* d = RunUpdate();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->CurrentState(), State::Completed);
+    std::vector<std::string> expected = {ServerPath(v1, "ResourcesManifest.cfg"), ServerPath(v1, "AssetBundle")};
+    if (!shipped) expected.push_back(ServerPath(v1, kGame + "/texts.bundle"));
+    EXPECT_EQ(Requested(), expected);
+    Restart();
+    if (shipped) {
+      // Installed from the shipped copy on its first load.
+      sub = AssetBundleSubGameManager::Instance();
+      sub->Launch(kGame);
+      ASSERT_TRUE(StepUntil([&] { return sub->WaitForLaunch(); }));
+      ASSERT_TRUE(sub->IsReady());
+      EXPECT_TRUE(sub->LoadAssetBundle(kGame + "/texts.bundle"));
+      Restart();
+    }
+    EXPECT_EQ(WholeVersion({&v1}), 1);
+  }
+}
+
+// Runs in a child process started by the test below, under a file-size
+// limit: every write past it fails as on a full disk.
+TEST_F(PackUpdateTest, DISABLED_OutOfSpaceChild) {
+  const char* data = std::getenv("TAMSEL_SPACE_DATA");
+  const char* url = std::getenv("TAMSEL_SPACE_URL");
+  const char* limit = std::getenv("TAMSEL_SPACE_LIMIT");
+  if (!data || !url || !limit) GTEST_SKIP() << "run by ADiskFullIsReportedAsSuchAndFreesTheFailedFile";
+  engine::Paths::SetPersistentDataPath(data);
+  published[kGame] = std::atoi(std::getenv("TAMSEL_SPACE_VERSION"));
+  ::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+  rlimit fsize{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fsize), 0);
+  fsize.rlim_cur = static_cast<rlim_t>(std::atoll(limit));
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &fsize), 0);
+  std::vector<std::pair<emErrorCode, std::string>> errors;
+  GameDownloaderManager::Instance()->OnError.Add(
+      [&](GameDownloader*, emErrorCode code, std::string message) { errors.emplace_back(code, message); });
+  LogCapture log;
+  GameDownloader* d = RunUpdate(kGame, false, std::string(url));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->CurrentState(), State::Failed);
+  EXPECT_EQ(d->ErrorCode(), emErrorCode::SpaceNotEnough);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].first, emErrorCode::SpaceNotEnough);
+  EXPECT_NE(errors[0].second.find("Not enough space left on the device"), std::string::npos) << errors[0].second;
+  EXPECT_TRUE(log.Contains("WebRequestDownload - \"" + kGame + "/texts.bundle\" SpaceNotEnough: File too large"));
+  EXPECT_TRUE(log.Contains("SpaceNotEnough - " + std::string(url)));
+}
+
+// A download that runs out of room says so by its own code and text, and
+// gives back what the failed file took; the other bundles stay staged.
+TEST_F(PackUpdateTest, ADiskFullIsReportedAsSuchAndFreesTheFailedFile) {
+  auto v1 = Build({});
+  Variant next;
+  next.version = 2;
+  // Text that packs badly, so the bundle is far larger than the limit.
+  std::uint32_t x = 7;
+  for (int i = 0; i < 60000; ++i) {
+    x = x * 1103515245u + 12345u;
+    next.page += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(x >> 16) & 63];
+  }
+  next.withNew = true;
+  auto v2 = Build(next);
+  Install(v1);
+  Publish(v2);
+  ASSERT_GT(fs::file_size(ServerFile(v2, kGame + "/texts.bundle")), 32768u);
+  const int status = RunChildTest("PackUpdateTest.DISABLED_OutOfSpaceChild",
+                                  {"TAMSEL_SPACE_DATA=" + persistent.string(), "TAMSEL_SPACE_URL=" + server->url(),
+                                   "TAMSEL_SPACE_LIMIT=16384", "TAMSEL_SPACE_VERSION=" + std::to_string(v2.version)});
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed (status " << status << ")";
+  EXPECT_FALSE(fs::exists(Staging() / kGame / "texts.bundle.download"));
+  EXPECT_FALSE(fs::exists(Staging() / kGame / "texts.bundle"));
+  EXPECT_EQ(Read(Staging() / kGame / "new.bundle"), Read(ServerFile(v2, kGame + "/new.bundle")));
+  EXPECT_EQ(WholeVersion({&v1, &v2}), 1);
+
+  // With room again the next run completes.
+  Restart();
+  GameDownloader* d = RunUpdate();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->CurrentState(), State::Completed);
   Restart();
   EXPECT_EQ(WholeVersion({&v1, &v2}), 2);
 }
