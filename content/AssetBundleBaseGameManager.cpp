@@ -150,7 +150,9 @@ engine::Routine AssetBundleBaseGameManager<T>::Preprocess() {
   if (IsFile(Common::GetFileFullName(manifestFile, pack))) {
     const std::string staged = Common::GetLaunchFileFullName(manifestFile, pack);
     fs::remove(staged, ec);  // a copy left by an interrupted launch must not stand in for a failed one
-    co_await Common::StartCopyFile(Common::GetInitialFileFullName(manifestFile, pack), staged);
+    std::vector<std::pair<std::string, std::string>> shippedCopy = {
+        {Common::GetInitialFileFullName(manifestFile, pack), staged}};
+    co_await Common::StartCopyFiles(std::move(shippedCopy));
 
     auto shipped = ::ResourcesManifest::Load(staged);
     bool copy = false;
@@ -201,7 +203,14 @@ engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
   Log::Info(pack + "  Start => CopyAllInitialFiles");
   StoreInt(key, 0);
 
-  for (const std::string& name : Common::MAIN_CONFIG_NAME_ARRAY) co_await Common::StartCopyInitialFile(name, pack);
+  {
+    // The configuration first, in one step: bundles are listed by it.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : Common::MAIN_CONFIG_NAME_ARRAY)
+      files.emplace_back(Common::GetInitialFileFullName(name, pack), Common::GetFileFullName(name, pack));
+    const std::size_t count = files.size();
+    co_await Common::StartCopyFiles(std::move(files), count);
+  }
 
   if (!manifest) {
     manifest = Common::LoadResourcesManifest(pack);
@@ -223,6 +232,9 @@ engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
   // The pack's own folder holds its configuration, just copied: never cleared here.
   const fs::path packFolder = fs::path(Common::GetFileFullName("", pack)).lexically_normal().parent_path();
   std::set<fs::path> seen;
+  // Folders are made ready in manifest order, then the bundles copied in
+  // that order on the copy thread, in batches per frame.
+  std::vector<std::pair<std::string, std::string>> copies;
   for (const std::string& bundle : bundles) {
     Log::Info(pack + "    => CopyAllInitialFiles : " + bundle);
     if (!SafeName(bundle, "bundle name")) continue;
@@ -235,10 +247,11 @@ engine::Routine AssetBundleBaseGameManager<T>::CopyAllInitialFiles(std::shared_p
     }
     fs::create_directories(folder, ec);
     if (!Settings().IsRealtimeHotFix)
-      co_await Common::StartCopyInitialFile(bundle, pack);
+      copies.emplace_back(Common::GetInitialFileFullName(bundle, pack), Common::GetFileFullName(bundle, pack));
     else
       co_await engine::NextFrame{};  // copied when first loaded
   }
+  if (!copies.empty()) co_await Common::StartCopyFiles(std::move(copies));
 
   StoreInt(key, 1);
   engine::Prefs::SetString(CopiedVersionKey(), NativeFacts::AppVersionName());

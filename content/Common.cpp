@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "content/BatchFileCopy.h"
 #include "content/FileHelper.h"
 #include "content/Platform.h"
 #include "core/Extensions.h"
@@ -85,6 +86,21 @@ std::string Common::GetLaunchFileFullName(const std::string& file, const std::st
 
 engine::Routine Common::StartCopyFile(std::string src, std::string dest) {
   co_await FileHelper::CopyStreamingAssetsToFile(std::move(src), std::move(dest));
+}
+
+engine::Routine Common::StartCopyFiles(std::vector<std::pair<std::string, std::string>> files,
+                                       std::size_t firstBatch) {
+  const bool plain = std::none_of(files.begin(), files.end(),
+                                  [](const auto& f) { return f.first.find("://") != std::string::npos; });
+  if (!plain) {
+    for (std::size_t i = 0; i < files.size(); ++i)
+      co_await FileHelper::CopyStreamingAssetsToFile(files[i].first, files[i].second);
+    co_return;
+  }
+  std::vector<BatchFileCopy::Job> jobs;
+  jobs.reserve(files.size());
+  for (auto& file : files) jobs.push_back({std::move(file.first), std::move(file.second)});
+  co_await BatchFileCopy::CopyAll(std::move(jobs), firstBatch);
 }
 
 engine::Routine Common::StartCopyInitialFile(std::string file, std::string game) {

@@ -54,6 +54,12 @@ class Common {
 
   // Routines that end when the copy has ended (FileHelper::CopyStreamingAssetsToFile).
   static engine::Routine StartCopyFile(std::string src, std::string dest);
+  // Several (source, target) copies in order: on the copy thread, each file
+  // whole and durable, in batches per frame (BatchFileCopy) when every source
+  // is a plain path; else one by one as StartCopyFile. firstBatch as
+  // BatchFileCopy::CopyAll.
+  static engine::Routine StartCopyFiles(std::vector<std::pair<std::string, std::string>> files,
+                                        std::size_t firstBatch = 1);
   // Shipped to installed. A file or pack name that is not a safe relative path
   // is refused with a log line and nothing is copied.
   static engine::Routine StartCopyInitialFile(std::string file, std::string game);

@@ -443,7 +443,8 @@ engine::Routine GameDownloader::CopyCacheFileStep() {
       co_return;
     }
     Log::Infof("<color=blue>COPY:</color>\n{0}\n=>\n{1}", staging + "/" + names[i], installed + "/" + names[i]);
-    co_await Common::StartCopyFile(staging + "/" + names[i], next + "/" + names[i]);
+    std::vector<std::pair<std::string, std::string>> copy = {{staging + "/" + names[i], next + "/" + names[i]}};
+    co_await Common::StartCopyFiles(std::move(copy));
     // The copy only logs its failures; what counts is that the fetched bytes arrived.
     if (newManifestBytes_[i].empty() || engine::ReadFileText(next + "/" + names[i]) != newManifestBytes_[i]) {
       Error(emErrorCode::DownloadMainConfigFileFailed, staging + "/" + names[i] + " copy failed!");

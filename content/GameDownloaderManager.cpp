@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "content/Common.h"
-#include "core/G.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
 void GameDownloaderManager::Init() {
@@ -125,14 +125,25 @@ engine::Routine GameDownloaderManager::CheckLoop() {
       if (lastCount == 0 && _taksQueue.empty()) break;
     }
     first = false;
-    const int count = DownloadingCount();
-    lastCount = count;
-    for (int started = 0; count <= MAX_WORKER - 1 && !_taksQueue.empty() && started < MAX_WORKER - count; ++started) {
-      TaskInfo task = std::move(_taksQueue.front());
-      _taksQueue.pop_front();
-      StartTask(task);
-    }
-    co_await G::OneSecond;
+    lastCount = StartQueued();
+    // Finished workers are looked at once a second; a queued task starts on
+    // the first frame a slot is free (a game asked for while nothing runs
+    // starts on the next frame, not a second later).
+    const float next = engine::Time::time() + 1.f;
+    do {
+      co_await engine::NextFrame{};
+      StartQueued();
+    } while (engine::Time::time() < next);
   }
   isRunning = false;
+}
+
+int GameDownloaderManager::StartQueued() {
+  const int count = DownloadingCount();
+  for (int started = 0; count <= MAX_WORKER - 1 && !_taksQueue.empty() && started < MAX_WORKER - count; ++started) {
+    TaskInfo task = std::move(_taksQueue.front());
+    _taksQueue.pop_front();
+    StartTask(task);
+  }
+  return count;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The pack-update queue that scripts drive: one GameDownloader per game, each
 // on a scene object named after the game under the manager's object; at most
-// MAX_WORKER full updates run at once (size checks do not count), and the
-// queue is looked at once a second. A second request for a game ends the
+// MAX_WORKER full updates run at once (size checks do not count); finished
+// workers are removed once a second, and a queued task starts on the first
+// frame a slot is free. A second request for a game ends the
 // first one (its OnDone fires with state Cancel).
 #include <deque>
 #include <map>
@@ -49,6 +50,8 @@ class GameDownloaderManager : public MonoSingleton<GameDownloaderManager> {
   void AddTask(const std::vector<std::string>& url_group, const std::string& gamePackName, bool checkSize);
   GameDownloader* GetOrMakeDownloader(const std::string& gamePackName);
   void StartTask(TaskInfo& task);
+  // Starts queued tasks while slots are free; the running count before.
+  int StartQueued();
   engine::Routine CheckLoop();
   template <typename... Extra>
   static void Relay(GameDownloader* worker, const engine::Event<GameDownloader*, Extra...>& event, Extra... extra) {

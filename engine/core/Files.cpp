@@ -53,14 +53,6 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Makes the rename itself durable; a failure here loses nothing already written.
-void SyncFolder(const fs::path& folder) {
-  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 bool WriteRaw(const fs::path& path, const char* data, std::size_t size, std::string* error) {
   AtomicFileWriter writer;
   return writer.Open(path, error) && writer.Write(data, size, error) && writer.Commit(error);
@@ -168,8 +160,16 @@ bool AtomicFileWriter::Commit(std::string* error) {
     SetError(error, std::move(failure));
     return false;
   }
-  SyncFolder(target_.parent_path());
+  if (syncFolder_) SyncFolder(target_.parent_path());
   return true;
+}
+
+// Makes the renames into the folder durable; a failure here loses nothing already written.
+void SyncFolder(const fs::path& folder) {
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 bool WriteFileAtomic(const fs::path& path, std::string_view bytes, std::string* error) {

@@ -29,8 +29,12 @@ class AtomicFileWriter {
   bool Open(const std::filesystem::path& path, std::string* error = nullptr);
   // Appends size bytes.
   bool Write(const void* data, std::size_t size, std::string* error = nullptr);
-  // Flushes the temporary to disk and renames it over the target.
+  // Flushes the temporary to disk and renames it over the target (and, unless
+  // set_syncFolder(false), flushes the target's folder so the rename lasts).
   bool Commit(std::string* error = nullptr);
+  // Off for a writer of many files into one folder, which flushes it once
+  // after the last (SyncFolder).
+  void set_syncFolder(bool on) { syncFolder_ = on; }
   bool is_open() const { return fd_ >= 0; }
 
  private:
@@ -39,7 +43,11 @@ class AtomicFileWriter {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   int fd_ = -1;
+  bool syncFolder_ = true;
 };
+
+// Flushes a folder, so that the renames into it survive a power loss.
+void SyncFolder(const std::filesystem::path& folder);
 
 // Writes bytes to path, creating parent folders. On failure the target is left
 // as it was, the temporary is removed, and error (when given) says why.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/BatchFileCopy.h"
 #include "engine/core/Component.h"
 #include "engine/core/Files.h"
 #include "engine/core/GameObject.h"
@@ -88,6 +89,10 @@ class ContentTest : public engine::testing::WorldTest {
     InstallNativeFacts();
     packaged = temp / "packaged";
     engine::Paths::SetStreamingAssetsPath(packaged.string());
+    // Each frame waits for its batch of file copies to end, so what a frame
+    // sees does not depend on the disk's speed (as a scripted run of the
+    // player waits for work on other threads).
+    BatchFileCopy::SetFrameBudget(30.0);
   }
 
   void Settings(bool isNeedHotFix) {

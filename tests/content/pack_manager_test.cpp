@@ -215,6 +215,35 @@ TEST_F(PackManagerTest, FirstRunInstallsTheShippedPackInOrder) {
   EXPECT_EQ(log.Count(engine::LogType::Warning), 0);
 }
 
+// The bundles of a first install are copied in batches on the copy thread,
+// the first frames a file and then a few: fifty bundles take a handful of
+// frames (one bundle took three), every one whole and in place.
+TEST_F(PackManagerTest, AFiftyBundleInstallTakesAFewFrames) {
+  std::string bundles;
+  std::vector<std::pair<std::string, std::string>> sources;
+  for (int i = 0; i < 50; ++i) {
+    const std::string asset = "Assets/MainApp/Many/S" + std::to_string(i) + ".txt";
+    bundles += std::string(i ? "," : "") + R"({"name": "mainapp/many/b)" + std::to_string(i) + R"(.bundle", "assets": [")" +
+               asset + "\"]}";
+    sources.emplace_back(asset, Filler("bundle " + std::to_string(i), 500));
+  }
+  BuildPack(R"({"pack": "mainapp", "version": 1, "bundles": [)" + bundles + "]}", sources, Shipped());
+  AssetBundleManager* main = AssetBundleManager::Instance();
+  int frames = 0;
+  while (!main->WaitForLaunch() && frames < 200) {
+    Step();
+    ++frames;
+  }
+  ASSERT_TRUE(main->IsReady());
+  EXPECT_LE(frames, 8);
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "mainapp/many/b" + std::to_string(i) + ".bundle";
+    EXPECT_EQ(Read(Installed() / "mainapp" / name), Read(Shipped() / "mainapp" / name)) << name;
+  }
+  EXPECT_EQ(Files(Installed() / "mainapp" / "mainapp" / "many").size(), 50u);  // no temporary left
+  EXPECT_EQ(StoredInt(kCopiedKey, -1), 1);
+}
+
 TEST_F(PackManagerTest, SecondRunCopiesNothing) {
   ShipMain(3);
   LaunchMain();
