@@ -33,6 +33,8 @@ function(tamsel_test name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} engine_testing GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests find the source tree (samples) and the build tree (tools) through these.
+  # One value per property: a list in ENVIRONMENT would reach the tests as its first entry only.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;TAMSEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "TAMSEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "TAMSEL_BUILD_DIR=set:${PROJECT_BINARY_DIR}")
 endfunction()

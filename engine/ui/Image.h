@@ -66,7 +66,7 @@ class Image : public Graphic {
   static void Describe(Fields<Image>& f) {
     DescribeGraphic(f);
     f.Field("sprite", &Image::sprite_)
-        .Field("type", &Image::type_)
+        .Field("imageType", &Image::type_)  // "type" names the component in a document
         .Field("preserveAspect", &Image::preserveAspect_)
         .Field("fillCenter", &Image::fillCenter_)
         .Field("fillMethod", &Image::fillMethod_)
