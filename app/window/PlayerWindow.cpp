@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -54,7 +55,38 @@ int MapButton(Uint8 button) {
   return -1;
 }
 
+// The frame into the window's surface. X11 surfaces are 32-bit xRGB: that
+// case is a plain byte swizzle (SDL's general converter takes several times
+// as long at 1024 x 768); any other format goes through SDL.
+void CopyFrame(const engine::RenderTexture& frame, int w, int h, SDL_Surface* surface) {
+  const Uint32 format = surface->format->format;
+  if (SDL_BYTEORDER != SDL_LIL_ENDIAN || (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888)) {
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, frame.pixelData().data(), frame.width() * 4, format,
+                      surface->pixels, surface->pitch);
+    return;
+  }
+  static_assert(sizeof(engine::Color32) == 4);
+  for (int y = 0; y < h; ++y) {
+    const auto* in = reinterpret_cast<const Uint8*>(frame.row(y));
+    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch);
+    for (int x = 0; x < w; ++x) {
+      // R, G, B, A bytes read as one little-endian word; red and blue trade places.
+      Uint32 v;
+      std::memcpy(&v, in + 4 * x, 4);
+      out[x] = (v & 0xFF00FF00u) | (v & 0xFFu) << 16 | (v >> 16 & 0xFFu);
+    }
+  }
+}
+
 }  // namespace
+
+// The X11 client libraries and SDL keep some allocations for the life of the
+// process (display connections, input method and cursor tables); the leak
+// checker of sanitizer builds is told not to count them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libX11.so\nleak:libXcursor.so\nleak:libXi.so\nleak:libXext.so\nleak:libxcb.so\n"
+         "leak:libSDL2-2.0.so\nleak:libdbus-1.so\nleak:libasound.so\n";
+}
 
 PlayerWindow::~PlayerWindow() { Close(); }
 
@@ -79,6 +111,10 @@ bool PlayerWindow::Open(const std::string& title, int width, int height, std::st
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // The frame is drawn on the CPU already: the window's own framebuffer (XShm on
+  // X11) shows it with one copy, where SDL's default goes through a GL texture,
+  // several times slower on a software GL. SDL_FRAMEBUFFER_ACCELERATION still decides.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
                              std::max(1, height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
@@ -268,10 +304,7 @@ void PlayerWindow::Present(const engine::RenderTexture& frame) {
   int w = std::min(surface->w, frame.width()), h = std::min(surface->h, frame.height());
   // A frame drawn before a resize covers part of the window: the rest is black until the next frame.
   if (w < surface->w || h < surface->h) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  if (w > 0 && h > 0) {
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, frame.pixelData().data(), frame.width() * 4,
-                      surface->format->format, surface->pixels, surface->pitch);
-  }
+  if (w > 0 && h > 0) CopyFrame(frame, w, h, surface);
   overlay_.Draw(surface);
   SDL_UpdateWindowSurface(window_);
 }
