@@ -3,7 +3,12 @@
 // request record, start and stop.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tools/localserver/LocalServer.h"
 
@@ -382,6 +388,52 @@ TEST_F(LocalServerTest, TooManyHeaderLinesAreRefused) {
   auto fine = c.Get("/mainapp/lua.bundle");
   ASSERT_TRUE(fine);
   EXPECT_EQ(fine->status, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// More slow clients than there are workers, each sending a request a byte at
+// a time with pauses longer than the server allows: ordinary requests are
+// still answered, and every slow client is dropped.
+TEST_F(LocalServerTest, SlowClientsAreDroppedAndDoNotHoldTheWorkers) {
+  constexpr std::size_t kSlow = LocalServer::kWorkers + 8;
+  std::vector<int> slow;
+  for (std::size_t i = 0; i < kSlow; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(server->port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::send(fd, "G", 1, MSG_NOSIGNAL), 1);
+    slow.push_back(fd);
+  }
+  // Served while the slow clients are connected (answered once they are dropped at the latest).
+  auto c = Client();
+  auto r = c.Get("/mainapp/lua.bundle");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, body);
+  // Each slow client, quiet for longer than allowed, finds its connection closed.
+  std::size_t closed = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LocalServer::kClientSilenceSeconds * 4);
+  for (int fd : slow) {
+    char byte;
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      if (::recv(fd, &byte, 1, 0) <= 0) {
+        ++closed;
+        break;
+      }
+    }
+    ::close(fd);
+  }
+  EXPECT_EQ(closed, kSlow);
 }
 
 }  // namespace

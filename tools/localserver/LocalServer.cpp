@@ -352,9 +352,13 @@ bool LocalServer::Start(int port) {
     std::lock_guard lock(im.mutex);
     im.stopping = false;
   }
-  im.server.set_keep_alive_timeout(2);
-  im.server.set_read_timeout(5, 0);
+  // A client that goes quiet for kClientSilenceSeconds while sending its
+  // request is dropped, and there are kWorkers workers, so a few slow
+  // clients cannot hold every worker.
+  im.server.set_keep_alive_timeout(kClientSilenceSeconds);
+  im.server.set_read_timeout(kClientSilenceSeconds, 0);
   im.server.set_write_timeout(5, 0);
+  im.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   // SO_REUSEPORT (the library's default) would let two servers share a port.
   im.server.set_socket_options([](int sock) {
     int yes = 1;

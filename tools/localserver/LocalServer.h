@@ -130,6 +130,10 @@ class LocalServer {
   // Larger bodies are answered 413, more header lines 431.
   static constexpr std::size_t kMaxBodySize = 256u << 20;
   static constexpr std::size_t kMaxHeaderCount = 100;
+  // Requests served at once, and the longest pause a client may make while
+  // sending a request (seconds).
+  static constexpr std::size_t kWorkers = 64;
+  static constexpr int kClientSilenceSeconds = 2;
   static constexpr std::size_t kMaxRecordedBody = 1 << 20;
   std::vector<Request> Requests() const;
   std::vector<Request> RequestsFor(const std::string& path) const;
