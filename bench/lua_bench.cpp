@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/ThreadClock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -75,12 +76,7 @@ function raw_hoisted(n) local c = rawCalc; local add = c.Add; local s = 0; for i
 function inc(x) return x + 1 end
 )";
 
-// Thread CPU time: the comparison stays fair on a loaded machine.
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
 
 double Seconds(const std::function<void()>& fn) {
   double t0 = ThreadSeconds();

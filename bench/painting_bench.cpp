@@ -14,9 +14,11 @@
 // Counters of BM_Painter: stamps_per_second (pen stamps), megapixels_per_second
 // (pixels covered by them), ms_per_move; the painter draws each stamp twice
 // (the canvas and its particle mask). The undo benchmarks time snapshot
-// pushes against a memcpy of the same two targets.
+// pushes against a memcpy of the same two targets (and, while the recording is
+// under its budget, against a memcpy into freshly allocated storage).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +31,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/ThreadClock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
@@ -202,11 +205,7 @@ std::vector<Rect> LineStamps(int w, int h) {
 // round times our stamps and both pixman forms in turn on this thread's CPU
 // clock, so the ratios hold on a loaded machine.
 
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+using bench::ThreadSeconds;
 
 constexpr Color32 kPen{230, 51, 102, 255};
 
@@ -373,7 +372,7 @@ void BM_SnapshotPush(benchmark::State& state) {
   SetUpWorld(n, n);
   auto* p = MakePainter<SkeletonPainter::LinePainter>(n, n);
   const auto pts = StrokePoints(n, n);
-  double seconds = 0, bytes = 0, steadySeconds = 0, copySeconds = 0;
+  double seconds = 0, bytes = 0, steadySeconds = 0, copySeconds = 0, freshCopySeconds = 0;
   std::int64_t pushes = 0, steadyPushes = 0;
   const std::size_t pixels = static_cast<std::size_t>(n) * n;
   std::vector<Color32> canvasCopy(pixels), maskCopy(pixels);
@@ -403,6 +402,21 @@ void BM_SnapshotPush(benchmark::State& state) {
       benchmark::DoNotOptimize(canvasCopy.data());
       benchmark::DoNotOptimize(maskCopy.data());
       copySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+      if (!full) {
+        // Under the budget a push fills storage the process has never
+        // touched: the floor there is a copy into fresh memory.
+        const auto t2 = std::chrono::steady_clock::now();
+        // (mmap, so that malloc's own thresholds are left as the pushes set them).
+        const std::size_t freshBytes = 2 * pixels * sizeof(Color32);
+        void* map = ::mmap(nullptr, freshBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) continue;
+        auto* fresh = static_cast<Color32*>(map);
+        std::memcpy(fresh, p->Rt()->pixelData().data(), pixels * sizeof(Color32));
+        std::memcpy(fresh + pixels, p->PMRt()->pixelData().data(), pixels * sizeof(Color32));
+        benchmark::DoNotOptimize(fresh);
+        freshCopySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
+        ::munmap(map, freshBytes);
+      }
     }
     bytes = static_cast<double>(recording.bytesHeld());
   }
@@ -411,6 +425,10 @@ void BM_SnapshotPush(benchmark::State& state) {
   // Once the budget is reached, a push reuses the pixels of the snapshot it drops.
   state.counters["ms_per_push_at_budget"] =
       steadySeconds * 1e3 / static_cast<double>(std::max<std::int64_t>(steadyPushes, 1));
+  state.counters["ms_per_push_under_budget"] = (seconds - steadySeconds) * 1e3 /
+                                              static_cast<double>(std::max<std::int64_t>(pushes - steadyPushes, 1));
+  state.counters["fresh_memcpy_ms"] =
+      freshCopySeconds * 1e3 / static_cast<double>(std::max<std::int64_t>(pushes - steadyPushes, 1));
   state.counters["memcpy_ms"] = copySeconds * 1e3 / static_cast<double>(std::max<std::int64_t>(pushes, 1));
   state.counters["push_vs_memcpy"] = seconds / std::max(copySeconds, 1e-12);
   state.SetLabel("1024x1024, 100 strokes");

@@ -30,6 +30,13 @@ bool ResourcesManifestRawData::Save(const std::string& file) const { return Simp
 
 std::shared_ptr<ResourcesManifestData> ResourcesManifestRawData::Build() const {
   auto data = std::make_shared<ResourcesManifestData>();
+  std::size_t assets = 0, scenes = 0;
+  for (const auto& [key, bundle] : AssetBundles) {
+    assets += bundle.Assets.size();
+    scenes += bundle.Scenes.size();
+  }
+  data->AssetTable.reserve(assets);
+  data->SceneTable.reserve(scenes);
   for (const auto& [key, bundle] : AssetBundles) {
     for (const std::string& asset : bundle.Assets) data->AssetTable[asset].push_back(bundle.AssetBundleName);
     for (const std::string& scene : bundle.Scenes) data->SceneTable.try_emplace(scene, bundle.AssetBundleName);

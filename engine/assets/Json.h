@@ -2,6 +2,8 @@
 // The host's JSON type: nlohmann's JSON keeping object members in the order
 // they were written (files rely on it), over an object map with a hash index,
 // so reading or building an object of n members costs O(n), not O(n^2).
+// Small objects (most of a file's: records of a few members) are searched in
+// place and get no index, which saves an allocation per member.
 //
 // Texts from outside go through ParseJson, which refuses nesting deeper than
 // kMaxJsonDepth before anything is built: nlohmann's parser, copies and
@@ -84,7 +86,7 @@ class IndexedOrderedMap {
   }
   void reserve(size_type n) {
     items_.reserve(n);
-    index_.reserve(n);
+    if (n > kLinearSearch) index_.reserve(n);
   }
   void swap(IndexedOrderedMap& other) noexcept {
     items_.swap(other.items_);
@@ -138,17 +140,15 @@ class IndexedOrderedMap {
 
   template <class K>
   iterator find(const K& key) {
-    auto i = index_.find(View(key));
-    return i == index_.end() ? end() : begin() + static_cast<difference_type>(i->second);
+    return begin() + static_cast<difference_type>(Position(View(key)));
   }
   template <class K>
   const_iterator find(const K& key) const {
-    auto i = index_.find(View(key));
-    return i == index_.end() ? end() : begin() + static_cast<difference_type>(i->second);
+    return begin() + static_cast<difference_type>(Position(View(key)));
   }
   template <class K>
   size_type count(const K& key) const {
-    return index_.count(View(key));
+    return Position(View(key)) == items_.size() ? 0 : 1;
   }
   template <class K>
   bool contains(const K& key) const {
@@ -196,16 +196,33 @@ class IndexedOrderedMap {
     if constexpr (std::is_convertible_v<const K&, std::string_view>) return std::string_view(key);
     else return std::string_view(key.data(), key.size());
   }
+  // Up to this many members a search walks the members; past it the index answers.
+  static constexpr size_type kLinearSearch = 12;
+
+  // The member's place, or size() when there is none.
+  size_type Position(std::string_view key) const {
+    if (items_.size() <= kLinearSearch) {
+      for (size_type i = 0; i < items_.size(); ++i)
+        if (View(items_[i].first) == key) return i;
+      return items_.size();
+    }
+    auto i = index_.find(key);
+    return i == index_.end() ? items_.size() : i->second;
+  }
   iterator Append(Key key, T&& value) {
     const size_type at = items_.size();
     items_.emplace_back(std::move(key), std::move(value));
     // The index points into the vector's own key strings, which moving the
     // vector's storage would invalidate: so it keeps its own copies.
-    index_.emplace(std::string(items_.back().first), at);
+    if (at == kLinearSearch)
+      Reindex();
+    else if (at > kLinearSearch)
+      index_.emplace(std::string(items_.back().first), at);
     return begin() + static_cast<difference_type>(at);
   }
   void Reindex() {
     index_.clear();
+    if (items_.size() <= kLinearSearch) return;
     index_.reserve(items_.size());
     for (size_type i = 0; i < items_.size(); ++i) index_.emplace(std::string(items_[i].first), i);
   }

@@ -2,6 +2,7 @@
 
 #include "engine/assets/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -125,30 +126,85 @@ std::optional<std::map<std::string, Value, std::less<>>> Parse(const std::string
   return out;
 }
 
-std::string Serialize(const Store& store) {
-  Json values = Json::object();
-  for (const auto& [key, value] : store.values) {
-    Json entry = Json::object();
-    if (const int* i = std::get_if<int>(&value)) {
-      entry["type"] = "int";
-      entry["value"] = *i;
-    } else if (const float* f = std::get_if<float>(&value)) {
-      entry["type"] = "float";
-      if (auto name = NonFiniteName(*f))
-        entry["value"] = *name;
-      else
-        entry["value"] = static_cast<double>(*f);
-    } else {
-      entry["type"] = "string";
-      entry["value"] = std::get<std::string>(value);
+// The file's text as the JSON writer lays it out with an indent of 2, written
+// straight into one buffer: a store of many keys saves without building a JSON
+// tree (an object and its index per key) first.
+void AppendQuoted(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // start of the run not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + plain, i - plain);
+    plain = i + 1;
+    out += '\\';
+    switch (c) {
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      case '\b': out += 'b'; break;
+      case '\t': out += 't'; break;
+      case '\n': out += 'n'; break;
+      case '\f': out += 'f'; break;
+      case '\r': out += 'r'; break;
+      default:
+        out += "u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
     }
-    values[key] = std::move(entry);
   }
-  Json doc = Json::object();
-  doc["version"] = kVersion;
-  doc["values"] = std::move(values);
-  // Keys and strings are checked on the way in (and the parser checks the file's), so this cannot throw.
-  return doc.dump(2) + "\n";
+  out.append(text.data() + plain, text.size() - plain);
+  out += '"';
+}
+
+void AppendInt(std::string& out, long long value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void AppendFloat(std::string& out, float value) {
+  if (auto name = NonFiniteName(value)) {
+    AppendQuoted(out, *name);
+    return;
+  }
+  // The JSON writer's own shortest round-trip form of the double, so files stay byte for byte as before.
+  char digits[64];
+  char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, static_cast<double>(value));
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+std::string Serialize(const Store& store) {
+  std::string out;
+  std::size_t size = 64;
+  for (const auto& [key, value] : store.values) {
+    size += key.size() + 64;
+    if (const auto* text = std::get_if<std::string>(&value)) size += text->size();
+  }
+  out.reserve(size);
+  out += "{\n  \"version\": ";
+  AppendInt(out, kVersion);
+  out += ",\n  \"values\": {";
+  bool first = true;
+  for (const auto& [key, value] : store.values) {
+    out += first ? "\n    " : ",\n    ";
+    first = false;
+    AppendQuoted(out, key);
+    out += ": {\n      \"type\": ";
+    if (const int* i = std::get_if<int>(&value)) {
+      out += "\"int\",\n      \"value\": ";
+      AppendInt(out, *i);
+    } else if (const float* f = std::get_if<float>(&value)) {
+      out += "\"float\",\n      \"value\": ";
+      AppendFloat(out, *f);
+    } else {
+      out += "\"string\",\n      \"value\": ";
+      AppendQuoted(out, std::get<std::string>(value));
+    }
+    out += "\n    }";
+  }
+  out += first ? "}\n}\n" : "\n  }\n}\n";
+  return out;
 }
 
 void Load(Store& store) {

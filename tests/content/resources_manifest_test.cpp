@@ -65,6 +65,76 @@ TEST_F(ResourcesManifestTest, PackToolManifestLoadsAndSavesBackToTheSameText) {
   EXPECT_EQ(Read(temp / "saved" / "ResourcesManifest.cfg"), Read(file));
 }
 
+// The saved bytes, pinned: bundles and scenes in file order, members in
+// record order, two-space indent, every number exact, one closing line break.
+TEST_F(ResourcesManifestTest, SavedBytesArePinned) {
+  auto manifest = Sample();
+  ASSERT_TRUE(manifest);
+  ASSERT_TRUE(manifest->Save((temp / "pinned.cfg").string()));
+  EXPECT_EQ(Read(temp / "pinned.cfg"), R"({
+  "Version": 4294967295,
+  "AssetBundles": {
+    "paint/zoo.bundle": {
+      "AssetBundleName": "paint/zoo.bundle",
+      "Assets": [
+        "assets/paint/shared.png",
+        "assets/paint/zoo.png",
+        "assets/paint/zoo.png"
+      ],
+      "Scenes": [
+        "Assets/Paint/Scenes/Zoo.scene"
+      ],
+      "Size": 9007199254740993,
+      "LoadOrder": 2,
+      "IsGeneral": true,
+      "CompressSize": 4000000000,
+      "IsCompress": true,
+      "Crc": 4294967295
+    },
+    "paint/art.bundle": {
+      "AssetBundleName": "paint/art.bundle",
+      "Assets": [
+        "assets/paint/shared.png"
+      ],
+      "Scenes": [
+        "Assets/Paint/Scenes/Zoo.scene",
+        "Assets/Paint/Scenes/Art.scene"
+      ],
+      "Size": 10,
+      "LoadOrder": 2,
+      "IsGeneral": false,
+      "CompressSize": 8,
+      "IsCompress": false,
+      "Crc": 17
+    },
+    "paint/base.bundle": {
+      "AssetBundleName": "paint/base.bundle",
+      "Assets": [],
+      "Scenes": [],
+      "Size": 1,
+      "LoadOrder": 0,
+      "IsGeneral": true,
+      "CompressSize": 0,
+      "IsCompress": false,
+      "Crc": 0
+    }
+  },
+  "Scenes": {
+    "Paint_Zoo": {
+      "SceneLevelName": "Paint_Zoo",
+      "ScenePath": "Assets/Paint/Scenes/Zoo.scene",
+      "SceneConfigPath": "Assets/Paint/Scenes/ZooConfig.txt"
+    },
+    "Paint_Art": {
+      "SceneLevelName": "Paint_Art",
+      "ScenePath": "Assets/Paint/Scenes/Art.scene",
+      "SceneConfigPath": ""
+    }
+  }
+}
+)");
+}
+
 TEST_F(ResourcesManifestTest, WriteReadWriteKeepsTheTextAndEveryNumberExactly) {
   auto manifest = Sample();
   ASSERT_TRUE(manifest);

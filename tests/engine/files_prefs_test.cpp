@@ -470,6 +470,74 @@ TEST_F(Prefs, FileIsVersionedJsonOfTypedValues) {
   EXPECT_EQ(doc["values"]["名字"], (nlohmann::json{{"type", "string"}, {"value", "小明"}}));
 }
 
+// The stored bytes, pinned: keys in byte order, two-space indent, the shortest
+// round-trip form of each float's double, the non-finite names, escapes, and
+// UTF-8 written as it is.
+TEST_F(Prefs, FileBytesArePinned) {
+  engine::Prefs::SetInt("level", 3);
+  engine::Prefs::SetFloat("volume", 0.5f);
+  engine::Prefs::SetString("名字", "小明 \"🎨\"\t\\");
+  engine::Prefs::SetInt("negative", -7);
+  engine::Prefs::SetFloat("tenth", 0.1f);
+  engine::Prefs::SetFloat("big", 1e20f);
+  engine::Prefs::SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+  engine::Prefs::SetFloat("minus infinity", -std::numeric_limits<float>::infinity());
+  engine::Prefs::SetFloat("zero", -0.0f);
+  engine::Prefs::SetString("bell", "\x07");
+  ASSERT_TRUE(engine::Prefs::Save());
+  EXPECT_EQ(ReadFileText(file()).value_or(""), R"({
+  "version": 1,
+  "values": {
+    "bell": {
+      "type": "string",
+      "value": "\u0007"
+    },
+    "big": {
+      "type": "float",
+      "value": 1.0000000200408773e+20
+    },
+    "level": {
+      "type": "int",
+      "value": 3
+    },
+    "minus infinity": {
+      "type": "float",
+      "value": "-inf"
+    },
+    "nan": {
+      "type": "float",
+      "value": "nan"
+    },
+    "negative": {
+      "type": "int",
+      "value": -7
+    },
+    "tenth": {
+      "type": "float",
+      "value": 0.10000000149011612
+    },
+    "volume": {
+      "type": "float",
+      "value": 0.5
+    },
+    "zero": {
+      "type": "float",
+      "value": -0.0
+    },
+    "名字": {
+      "type": "string",
+      "value": "小明 \"🎨\"\t\\"
+    }
+  }
+}
+)");
+
+  // A store emptied by DeleteAll is written as an empty object of values.
+  engine::Prefs::DeleteAll();
+  ASSERT_TRUE(engine::Prefs::Save());
+  EXPECT_EQ(ReadFileText(file()).value_or(""), "{\n  \"version\": 1,\n  \"values\": {}\n}\n");
+}
+
 TEST_F(Prefs, ReadingAsAnotherTypeGivesTheDefault) {
   engine::Prefs::SetInt("int", 5);
   engine::Prefs::SetFloat("float", 2.5f);

@@ -53,6 +53,52 @@ TEST(JsonTest, LargeObjectsAreReadAndFoundByKey) {
   EXPECT_EQ((*r)["same"], 199999);
 }
 
+TEST(JsonTest, LookupsHoldAsObjectsGrowAndShrinkThroughEverySize) {
+  // Small objects are searched in place and large ones through their index:
+  // every member stays found (and no missing one appears) on the way up,
+  // through erasing back down, after copies, and with a repeated key.
+  Json j = Json::object();
+  auto expectAll = [&](int from, int to, const char* when) {
+    SCOPED_TRACE(when);
+    for (int k = 0; k < 40; ++k) {
+      const std::string key = "m" + std::to_string(k);
+      const bool present = k >= from && k < to;
+      ASSERT_EQ(j.contains(key), present) << key;
+      if (present) ASSERT_EQ(j.at(key), k) << key;
+    }
+  };
+  for (int k = 0; k < 30; ++k) {
+    j["m" + std::to_string(k)] = k;
+    j["m" + std::to_string(k)] = k;  // assigning again keeps one member
+    ASSERT_EQ(j.size(), static_cast<std::size_t>(k + 1));
+    expectAll(0, k + 1, "growing");
+  }
+  const Json big = j;
+  for (int k = 0; k < 25; ++k) {
+    j.erase("m" + std::to_string(k));
+    expectAll(k + 1, 30, "shrinking");
+  }
+  Json small = j;
+  EXPECT_EQ(small.dump(), R"({"m25":25,"m26":26,"m27":27,"m28":28,"m29":29})");
+  for (int k = 0; k < 25; ++k) small["m" + std::to_string(k)] = k;
+  EXPECT_EQ(small.begin().key(), "m25");
+  j = small;
+  expectAll(0, 30, "copied back up");
+  j = big;
+  expectAll(0, 30, "assigned");
+  EXPECT_EQ(j.begin().key(), "m0");
+
+  std::string text = "{";
+  for (int k = 0; k < 20; ++k) text += "\"m" + std::to_string(k) + "\":" + std::to_string(k) + ",";
+  text += "\"m12\":112,\"m3\":103}";
+  auto parsed = ParseJson(text);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->size(), 20u);
+  EXPECT_EQ((*parsed)["m12"], 112);
+  EXPECT_EQ((*parsed)["m3"], 103);
+  EXPECT_EQ(std::next(parsed->begin(), 12).key(), "m12");
+}
+
 TEST(JsonTest, DeepNestingIsRefusedBeforeAnythingIsBuilt) {
   struct Row {
     std::string text;
