@@ -15,6 +15,15 @@ using engine::Vector2;
 using engine::Vector3;
 using M = KPCameraMoveZoom;
 
+// The ground point comes back to Lua after the hit flag.
+template <bool (M::*Hit)(Vector2, Vector3&) const>
+bool GroundHit(const M& m, Vector2 p, lua::Out<Vector3>& point) {
+  Vector3 at;
+  const bool hit = (m.*Hit)(p, at);
+  point = at;
+  return hit;
+}
+
 void BindCameraMoveZoom() {
   lua::Bind<M>("KPCameraMoveZoom")
       .Base<engine::Component>()
@@ -52,20 +61,8 @@ void BindCameraMoveZoom() {
       .Method("OnDoubleTouchBegin", &M::OnDoubleTouchBegin)
       .Method("OnDoubleMoving", &M::OnDoubleMoving)
       .Method("OnDoubleTouchEnd", &M::OnDoubleTouchEnd)
-      .Method("CalcHitGroundPointByScreenPos",
-              [](const M& m, Vector2 p, lua::Out<Vector3>& point) {
-                Vector3 at;
-                const bool hit = m.CalcHitGroundPointByScreenPos(p, at);
-                point = at;
-                return hit;
-              })
-      .Method("CalcHitGroundPointByViewPoint",
-              [](const M& m, Vector2 p, lua::Out<Vector3>& point) {
-                Vector3 at;
-                const bool hit = m.CalcHitGroundPointByViewPoint(p, at);
-                point = at;
-                return hit;
-              })
+      .Method("CalcHitGroundPointByScreenPos", &GroundHit<&M::CalcHitGroundPointByScreenPos>)
+      .Method("CalcHitGroundPointByViewPoint", &GroundHit<&M::CalcHitGroundPointByViewPoint>)
       .Method("CalcDistanceOfPointToGround", &M::CalcDistanceOfPointToGround)
       .Method("ClampCameraDis", &M::ClampCameraDis)
       .Method("FixedPointToGroundRegionEdge", &M::FixedPointToGroundRegionEdge)
