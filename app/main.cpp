@@ -367,7 +367,14 @@ int main(int argc, char** argv) {
     w.title = app->name;
     w.width = app->screenWidth;
     w.height = app->screenHeight;
-    w.script = options.script;
+    if (!options.script.empty()) {
+      w.script = player::WindowScript::Load(options.script, &error);
+      if (!w.script) {
+        std::cerr << "tamsel-player: " << error << "\n";
+        if (server) server->Stop();
+        return kExitUsage;
+      }
+    }
     w.overlay = options.overlay;
     w.sound = options.sound;
     window = player::WindowRun::Open(w, &error);

@@ -43,10 +43,14 @@ void FrameOverlay::AddFrame(double workSeconds, double drawSeconds) {
   draw_ += drawSeconds;
   auto now = std::chrono::steady_clock::now();
   double span = std::chrono::duration<double>(now - windowStart_).count();
-  if (span < 1.0) return;
-  fps_ = frames_ / span;
+  // Until the first half second is over the frames so far are shown, then
+  // each half second's averages.
+  if (shown_ && span < kInterval) return;
+  fps_ = span > 0 ? frames_ / span : 0;
   workMs_ = work_ / frames_ * 1000.0;
   drawMs_ = draw_ / frames_ * 1000.0;
+  shown_ = true;
+  if (span < kInterval) return;
   frames_ = 0;
   work_ = draw_ = 0;
   windowStart_ = now;

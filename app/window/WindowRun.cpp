@@ -12,10 +12,7 @@ namespace player {
 
 std::unique_ptr<WindowRun> WindowRun::Open(const Options& options, std::string* error) {
   std::unique_ptr<WindowRun> run(new WindowRun);
-  if (!options.script.empty()) {
-    run->script_ = WindowScript::Load(options.script, error);
-    if (!run->script_) return nullptr;
-  }
+  run->script_ = options.script;
   if (!run->window_.Open(options.title, options.width, options.height, error)) return nullptr;
   run->window_.overlay().set_enabled(options.overlay);
   if (options.sound) run->sound_.Open();

@@ -17,12 +17,12 @@ class WindowRun {
   struct Options {
     std::string title;
     int width = 0, height = 0;
-    std::string script;    // a window script file, or empty
+    std::optional<WindowScript> script;  // scripted window input, if any
     bool overlay = false;  // the frame-time overlay from the start
     bool sound = true;
   };
 
-  // Null with the reason when there is no display or the script is bad.
+  // Null with the reason when there is no display to open the window on.
   static std::unique_ptr<WindowRun> Open(const Options& options, std::string* error);
   ~WindowRun();
 

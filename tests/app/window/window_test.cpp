@@ -238,7 +238,12 @@ TEST_F(Window, ItShowsTheDrawnFrameAndTheOverlayOnlyWhenOn) {
   // The band sits at the top-left; the rest of the frame is untouched.
   EXPECT_NE(shot->row(2)[2].b, 255);
   EXPECT_EQ(shot->row(190)[300].b, 255);
-  EXPECT_NE(window.overlay().Text().find(" fps  frame "), std::string::npos);
+  // The first frame's figures show at once, before any half second is over.
+  EXPECT_NE(window.overlay().Text().find(" fps  frame 4.0 ms  draw 2.0 ms"), std::string::npos)
+      << window.overlay().Text();
+  window.overlay().set_enabled(false);
+  window.Present(*engine::SceneRenderer::screen());
+  EXPECT_EQ(window.ReadBack()->row(2)[2].b, 255);
 }
 
 }  // namespace app_test

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -91,6 +92,27 @@ TEST_F(WindowedPlayer, ATapStartsTheColourBookAndADragPaintsWhereTheMouseWent) {
   EXPECT_GT(at(*page, 600, 460).g, 240);
   engine::testing::ExpectGolden("tests/app/window/golden", "window_menu", *menu, 8, 400);
   engine::testing::ExpectGolden("tests/app/window/golden", "window_page", *page, 8, 400);
+}
+
+TEST_F(WindowedPlayer, WindowOptionsAreChecked) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  };
+  std::ofstream(dir / "bad.txt") << "10 tap 5\n";
+  const std::vector<Case> cases = {
+      {"--frames 1 --script " + (dir / "bad.txt").string(), 2, "--script, --overlay and --no-sound go with --window"},
+      {"--frames 1 --overlay", 2, "--script, --overlay and --no-sound go with --window"},
+      {"--frames 1 --window --script " + (dir / "bad.txt").string(), 2, "bad.txt:1: tap needs two numbers"},
+      {"--frames 1 --window --script " + (dir / "none.txt").string(), 2, "cannot read the window script"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto ran = sample.Run("--data " + (dir / "data").string() + " " + c.args);
+    EXPECT_EQ(ran.code, c.code) << ran.output;
+    EXPECT_NE(ran.output.find(c.says), std::string::npos) << ran.output;
+  }
 }
 
 TEST_F(WindowedPlayer, WithoutADisplayItSaysSoInOneLineAndTheHeadlessRunIsUnaffected) {
