@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/frame_loop.h"
 #include "content/AssetBundleManager.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -118,15 +119,7 @@ std::pair<long, double> FirstInstall(const ShippedPack& pack) {
   engine::Paths::SetTemporaryCachePath((pack.root / "cache").string());
   const auto start = Clock::now();
   AssetBundleManager* main = AssetBundleManager::Instance();
-  long frames = 0;
-  auto last = start;
-  while (!main->WaitForLaunch()) {
-    std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60)));
-    const auto now = Clock::now();
-    engine::World::Step(std::chrono::duration<float>(now - last).count());
-    last = now;
-    ++frames;
-  }
+  const long frames = bench::FramesAt60Fps(start, [main] { return main->WaitForLaunch(); });
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!main->IsReady()) throw std::runtime_error("the bench pack did not launch");
   return {frames, seconds};

@@ -55,6 +55,11 @@ const Roots& Built() {
 
 using engine::Lower;
 
+engine::Routine CopyOneByOne(std::vector<std::pair<std::string, std::string>> files) {
+  for (std::size_t i = 0; i < files.size(); ++i)
+    co_await FileHelper::CopyStreamingAssetsToFile(files[i].first, files[i].second);
+}
+
 bool NeedsHotFix() {
   const SettingAsset* settings = SettingReader::ScriptableObject();
   return settings ? settings->IsNeedHotFix : SettingAsset().IsNeedHotFix;
@@ -90,17 +95,15 @@ engine::Routine Common::StartCopyFile(std::string src, std::string dest) {
 
 engine::Routine Common::StartCopyFiles(std::vector<std::pair<std::string, std::string>> files,
                                        std::size_t firstBatch) {
+  // The copy's own routine is handed back, not awaited in one more: every
+  // routine level costs its caller a frame.
   const bool plain = std::none_of(files.begin(), files.end(),
                                   [](const auto& f) { return f.first.find("://") != std::string::npos; });
-  if (!plain) {
-    for (std::size_t i = 0; i < files.size(); ++i)
-      co_await FileHelper::CopyStreamingAssetsToFile(files[i].first, files[i].second);
-    co_return;
-  }
+  if (!plain) return CopyOneByOne(std::move(files));
   std::vector<BatchFileCopy::Job> jobs;
   jobs.reserve(files.size());
   for (auto& file : files) jobs.push_back({std::move(file.first), std::move(file.second)});
-  co_await BatchFileCopy::CopyAll(std::move(jobs), firstBatch);
+  return BatchFileCopy::CopyAll(std::move(jobs), firstBatch);
 }
 
 engine::Routine Common::StartCopyInitialFile(std::string file, std::string game) {
