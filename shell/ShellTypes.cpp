@@ -15,6 +15,7 @@
 #include "shell/lua/LuaHostBindings.h"
 #include "shell/lua/InputBindings.h"
 #include "shell/lua/ScreenBindings.h"
+#include "shell/lua/ScreenshotBindings.h"
 #include "shell/lua/ShellBindings.h"
 
 void RegisterShellTypes() {
@@ -42,6 +43,7 @@ void RegisterShellThemeBindings() {
   RegisterConsoleBindings();
   RegisterInputBindings();
   RegisterScreenBindings();
+  RegisterScreenshotBindings();
 }
 
 // Core and the layers above ask the native part through these hooks; they

@@ -7,6 +7,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "shell/ZNScreenshots.h"
 #include "shell/ZNSound2D.h"
 #include "shell/ZNUtils.h"
 
@@ -55,8 +56,7 @@ void ZNApplication::OnApplicationStart() {}
 
 void ZNApplication::LateUpdate() { WatermarkStep(); }
 
-// The screenshot watermark runs here once it lands; nothing to do until then.
-void ZNApplication::WatermarkStep() {}
+void ZNApplication::WatermarkStep() { ZNScreenshots::AppendWatermarkStep(); }
 
 void ZNApplication::ApplicationDidEnterBackground() {
   if (!onApplicationDidEnterBackground.Empty()) onApplicationDidEnterBackground.Raise();

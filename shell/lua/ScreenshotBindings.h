@@ -1,0 +1,3 @@
+#pragma once
+// Lua bindings of the ZNUtils screenshots and watermark (on host.ZNUtils).
+void RegisterScreenshotBindings();
