@@ -80,7 +80,12 @@ void BindFrameAndDevice() {
       .StaticMethod("GetKeyDown", &Input::GetKeyDown)
       .StaticMethod("GetKeyUp", &Input::GetKeyUp)
       .StaticProperty("anyKey", &Input::anyKey)
-      .StaticProperty("anyKeyDown", &Input::anyKeyDown);
+      .StaticProperty("anyKeyDown", &Input::anyKeyDown)
+      // Scripted input, as the player and tests queue it: it takes effect at the next frame.
+      .StaticMethod("QueueTouch", &Input::QueueTouch)
+      .StaticMethod("QueueMouseButton", &Input::QueueMouseButton)
+      .StaticMethod("QueueMouseMove", &Input::QueueMouseMove)
+      .StaticMethod("QueueKey", &Input::QueueKey);
 
   Enum<TouchPhase>("engine.TouchPhase")
       .Value("Began", TouchPhase::Began)

@@ -19,6 +19,7 @@ void RegisterUiBindings() {
   RegisterUiGraphicBindings();
   RegisterUiEventBindings();
   RegisterUiControlBindings();
+  RegisterUiTextBindings();
 }
 
 void RegisterUiGraphicBindings() {

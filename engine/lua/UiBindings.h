@@ -1,7 +1,7 @@
 #pragma once
 // What content scripts use from the UI layer: rectangles, canvases, groups,
-// graphics, images, masks and the controls under host.engine (RectTransform,
-// Canvas, CanvasGroup) and host.engine.UI (Image, Button, ScrollRect, ...),
+// graphics, images, texts, masks and the controls under host.engine (RectTransform,
+// Canvas, CanvasGroup) and host.engine.UI (Image, Text, Button, ScrollRect, ...),
 // the event system under host.engine.EventSystems. RegisterEngineBindings
 // runs these; idempotent after it.
 //
@@ -18,5 +18,6 @@ void RegisterUiBindings();
 void RegisterUiGraphicBindings();
 void RegisterUiEventBindings();
 void RegisterUiControlBindings();
+void RegisterUiTextBindings();
 
 }  // namespace engine::lua
