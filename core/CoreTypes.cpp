@@ -1,7 +1,9 @@
 #include "core/CoreTypes.h"
 
+#include "core/AnimationCurveAsset.h"
 #include "core/ConsoleLogWindow.h"
 #include "core/CoroutineManager.h"
+#include "core/Daddy.h"
 #include "core/EventTriggerListener.h"
 #include "core/RuntimeDebug.h"
 #include "core/UiSupport.h"
@@ -23,5 +25,7 @@ void RegisterCoreTypes() {
   engine::ComponentFactory::Register<TAMSEL::MODULE::FocusInputFields>("FocusInputFields");
   engine::ComponentFactory::Register<ConsoleLogWindow>("ConsoleLogWindow");
   engine::ComponentFactory::Register<FPSCounter>("FPSCounter");
+  engine::ComponentFactory::Register<Daddy>("Daddy");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::AnimationCurveAsset>("AnimationCurveAsset");
 }
 
