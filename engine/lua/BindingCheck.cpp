@@ -57,6 +57,41 @@ std::vector<BindingRow> MissingBindings(const std::vector<BindingRow>& rows) {
   return MissingBindings(state, rows);
 }
 
+std::vector<std::string> UncleanRefusals(State& state, const std::vector<BindingRow>& rows) {
+  std::vector<std::string> out;
+  for (const auto& row : rows) {
+    if (!Reachable(state.L(), row)) continue;  // MissingBindings reports those
+    state.SetGlobal("__check_class", row.className);
+    state.SetGlobal("__check_member", row.member);
+    auto r = state.Eval<std::string>(R"(
+      local f = host
+      for seg in __check_class:gmatch("[^.]+") do f = rawget(f, seg) end
+      f = rawget(f, __check_member)
+      if type(f) ~= "function" then return "" end
+      -- A coroutine is a value no binding takes: every arity from one to ten
+      -- is refused, by type or by count.
+      local bad = coroutine.create(function() end)
+      for n = 1, 10 do
+        local args = {}
+        for i = 1, n do args[i] = bad end
+        local ok, err = pcall(f, table.unpack(args, 1, n))
+        if ok then return "a call with " .. n .. " wrong arguments went through" end
+        err = tostring(err)
+        if not err:find(__check_member, 1, true) then return "the error does not name it: " .. err end
+      end
+      return ""
+    )",
+                            "binding check");
+    if (!r.ok())
+      out.push_back(Describe(row) + ": " + r.error().message);
+    else if (!r.value().empty())
+      out.push_back(Describe(row) + ": " + r.value());
+  }
+  state.SetGlobal("__check_class", nullptr);
+  state.SetGlobal("__check_member", nullptr);
+  return out;
+}
+
 std::string Describe(const BindingRow& row) {
   return row.className + "." + row.member + " (" + MemberKindName(row.kind) + ")";
 }

@@ -21,4 +21,11 @@ std::vector<BindingRow> MissingBindings(const std::vector<BindingRow>& rows);
 // "engine.GameObject.SetActive (method)"
 std::string Describe(const BindingRow& row);
 
+// The rows whose member is a function scripts call (a method or a static
+// method, host.<class>.<member>) that a call with one to ten arguments of a
+// type no binding takes does not refuse with a Lua error naming the
+// member; each with what happened. What an author's wrong call meets: a
+// clear error, never a crash or a call that goes through.
+std::vector<std::string> UncleanRefusals(State& state, const std::vector<BindingRow>& rows);
+
 }  // namespace engine::lua

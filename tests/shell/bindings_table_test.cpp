@@ -689,8 +689,10 @@ class BindingTable : public engine::testing::WorldTest {
   }
 };
 
-TEST_F(BindingTable, EveryScriptFacingMemberIsReachable) {
-  for (const auto& row : engine::lua::MissingBindings(kScriptFacing)) ADD_FAILURE() << engine::lua::Describe(row);
+TEST_F(BindingTable, EveryScriptFacingMemberIsReachableAndRefusesAWrongCallByName) {
+  engine::lua::State lua;
+  for (const auto& row : engine::lua::MissingBindings(lua, kScriptFacing)) ADD_FAILURE() << engine::lua::Describe(row);
+  for (const auto& problem : engine::lua::UncleanRefusals(lua, kScriptFacing)) ADD_FAILURE() << problem;
 }
 
 TEST_F(BindingTable, RegisteringAgainAddsNothingAndResetThenRegisterRestoresAll) {

@@ -184,8 +184,10 @@ class PaintingBindings : public start_test::StartTest {
   }
 };
 
-TEST_F(PaintingBindings, EveryScriptFacingMemberIsReachable) {
-  for (const auto& row : engine::lua::MissingBindings(kScriptFacing)) ADD_FAILURE() << engine::lua::Describe(row);
+TEST_F(PaintingBindings, EveryScriptFacingMemberIsReachableAndRefusesAWrongCallByName) {
+  engine::lua::State lua;
+  for (const auto& row : engine::lua::MissingBindings(lua, kScriptFacing)) ADD_FAILURE() << engine::lua::Describe(row);
+  for (const auto& problem : engine::lua::UncleanRefusals(lua, kScriptFacing)) ADD_FAILURE() << problem;
 }
 
 TEST_F(PaintingBindings, PaintsFromLuaEndToEnd) {

@@ -213,8 +213,19 @@ class StartBindings : public start_test::StartTest {
   }
 };
 
-TEST_F(StartBindings, EveryScriptFacingMemberIsReachable) {
-  for (const auto& row : engine::lua::MissingBindings(kScriptFacing)) ADD_FAILURE() << engine::lua::Describe(row);
+TEST_F(StartBindings, EveryScriptFacingMemberIsReachableAndRefusesAWrongCallByName) {
+  engine::lua::State lua;
+  for (const auto& row : engine::lua::MissingBindings(lua, kScriptFacing)) ADD_FAILURE() << engine::lua::Describe(row);
+  for (const auto& problem : engine::lua::UncleanRefusals(lua, kScriptFacing)) ADD_FAILURE() << problem;
+}
+
+// Every function bound for scripts, of every subsystem: a call with values of
+// a type none of them takes is refused with an error naming it.
+TEST_F(StartBindings, EveryBoundFunctionRefusesAWrongCallByName) {
+  engine::lua::State lua;
+  const auto all = engine::lua::BindingTable();
+  ASSERT_GT(all.size(), 1000u);
+  for (const auto& problem : engine::lua::UncleanRefusals(lua, all)) ADD_FAILURE() << problem;
 }
 
 TEST_F(StartBindings, FrontDoorsAndLoadPatternsFromLua) {
