@@ -1,48 +1,7 @@
 #include "content/lua/ContentBindings.h"
 #include "content/lua/ContentBindingParts.h"
 
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "content/AssetBundleManager.h"
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ErrorCode.h"
-#include "content/ExtendResManager.h"
-#include "content/GameDownloader.h"
-#include "content/GameDownloaderManager.h"
-#include "content/GameResourceManager.h"
-#include "content/LocalGameStateInfo.h"
-#include "content/LoadPattern.h"
-#include "content/PackageDownloader.h"
-#include "content/ResourcesManager.h"
-#include "content/SceneResourcesManager.h"
-#include "content/SummaryModel.h"
-#include "content/WebRequestDownloadTest.h"
-#include "engine/lua/EngineBindings.h"
-#include "engine/core/MainThread.h"
-#include "core/lua/CoreBindings.h"
-#include "engine/lua/Lua.h"
-#include "engine/render/Texture2D.h"
-
-namespace lua = engine::lua;
-
-namespace {
-
-using engine::Asset;
-using engine::AsyncOperation;
-using engine::LoadSceneMode;
-using TypeName = std::optional<std::string>;
-
-// A front-door load with the asset type a script names.
-template <typename F>
-std::shared_ptr<Asset> Typed(const std::string& typeName, const char* caller, F load) {
-  return lua::LoadAsNamedType(typeName, caller, load);
-}
+namespace content_parts {
 
 void BindFrontDoors() {
   lua::Enum<LoadPatternEnum>("LoadPatternEnum")
@@ -146,7 +105,7 @@ void BindFrontDoors() {
           });
 }
 
-}  // namespace
+}  // namespace content_parts
 
 void RegisterContentBindings() {
   using namespace content_parts;

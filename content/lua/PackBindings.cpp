@@ -1,51 +1,5 @@
 // Pack managers for scripts.
 #include "content/lua/ContentBindingParts.h"
-#include "content/lua/ContentBindings.h"
-
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "content/AssetBundleManager.h"
-#include "content/AssetBundleSubGameManager.h"
-#include "content/ErrorCode.h"
-#include "content/ExtendResManager.h"
-#include "content/GameDownloader.h"
-#include "content/GameDownloaderManager.h"
-#include "content/GameResourceManager.h"
-#include "content/LocalGameStateInfo.h"
-#include "content/LoadPattern.h"
-#include "content/PackageDownloader.h"
-#include "content/ResourcesManager.h"
-#include "content/SceneResourcesManager.h"
-#include "content/SummaryModel.h"
-#include "content/WebRequestDownloadTest.h"
-#include "engine/lua/EngineBindings.h"
-#include "engine/core/MainThread.h"
-#include "core/lua/CoreBindings.h"
-#include "engine/lua/Lua.h"
-#include "engine/render/Texture2D.h"
-
-namespace lua = engine::lua;
-
-namespace {
-
-using engine::Asset;
-using engine::AsyncOperation;
-using engine::LoadSceneMode;
-using TypeName = std::optional<std::string>;
-
-// A load with the asset type a script names.
-template <typename F>
-std::shared_ptr<Asset> Typed(const std::string& typeName, const char* caller, F load) {
-  return lua::LoadAsNamedType(typeName, caller, load);
-}
-
-}  // namespace
 
 namespace content_parts {
 

@@ -1,36 +1,5 @@
 // The shared web requests for scripts.
 #include "core/lua/CoreBindingParts.h"
-#include "core/lua/CoreBindings.h"
-
-#include "core/lua/PointerBindings.h"
-#include "core/lua/TextBindings.h"
-#include "core/lua/UiSupportBindings.h"
-
-#include <any>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
-#include "core/CommonRequests.h"
-#include "core/CoroutineManager.h"
-#include "core/CryptUtils.h"
-#include "core/Extensions.h"
-#include "engine/render/Camera.h"
-#include "engine/ui/EventData.h"
-#include "engine/ui/RectTransform.h"
-#include "core/G.h"
-#include "core/NetWorkUtils.h"
-#include "core/RuntimeDebug.h"
-#include "core/SettingAsset.h"
-#include "core/SettingReader.h"
-#include "engine/lua/EngineBindings.h"
-#include "engine/lua/Lua.h"
-#include "engine/net/WebRequest.h"
 
 namespace lua = engine::lua;
 

@@ -1,47 +1,5 @@
 // Scenes, resources, documents and web requests for scripts.
 #include "engine/lua/EngineBindingParts.h"
-#include "engine/lua/EngineBindings.h"
-
-#include <any>
-#include <cmath>
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "engine/assets/Asset.h"
-#include "engine/assets/ComponentFactory.h"
-#include "engine/assets/Document.h"
-#include "engine/assets/Resources.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioListener.h"
-#include "engine/audio/AudioSource.h"
-#include "engine/core/Application.h"
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Input.h"
-#include "engine/core/Log.h"
-#include "engine/core/Paths.h"
-#include "engine/core/Prefs.h"
-#include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
-#include "engine/core/Screen.h"
-#include "engine/core/Time.h"
-#include "engine/core/Transform.h"
-#include "engine/core/World.h"
-#include "engine/lua/Bind.h"
-#include "engine/lua/LayerBindings.h"
-#include "engine/lua/Registry.h"
-#include "engine/math/Math.h"
-#include "engine/net/WebRequest.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/LayerMask.h"
-#include "engine/physics/Physics.h"
-#include "engine/physics/Ray.h"
-#include "engine/render/Camera.h"
 
 namespace engine::lua::parts {
 

@@ -1,18 +1,48 @@
 #pragma once
 // The shell's script bindings, registered in parts (one file each, to keep
 // each compile small) by RegisterShellBindings. Each adds to host.ZNUtils.
+#include <any>
+#include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "core/lua/CoreBindings.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "shell/ZNAdUtils.h"
+#include "shell/ZNApplication.h"
+#include "shell/ZNChannelUtils.h"
+#include "shell/ZNSound2D.h"
+#include "shell/ZNUtils.h"
 
 namespace shell_parts {
+
+namespace lua = engine::lua;
+using engine::lua::EventOf;
+using engine::lua::Out;
+
+using engine::Camera;
+using engine::GameObject;
+using engine::Quaternion;
+using engine::RaycastHit;
+using engine::Vector2;
+using engine::Vector3;
+
+using Callback = ZNUtils::OnActionCallbackDelegate;
 
 void BindNativeCalls();
 void BindNativeMessages();
 void BindLocalUtils();
+void BindRootAndSound();
 void BindFileAndMathUtils();
 
 // The native part's one-character codes (ad sizes, text colours) are

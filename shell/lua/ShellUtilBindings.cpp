@@ -1,49 +1,5 @@
 // Native messages and the scene utilities of ZNUtils for scripts.
 #include "shell/lua/ShellBindingParts.h"
-#include "shell/lua/ShellBindings.h"
-
-#include <any>
-#include <map>
-#include <memory>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
-#include "core/lua/CoreBindings.h"
-#include "engine/core/GameObject.h"
-#include "engine/lua/EngineBindings.h"
-#include "engine/lua/Lua.h"
-#include "engine/physics/Collider.h"
-#include "engine/render/Camera.h"
-#include "shell/ZNAdUtils.h"
-#include "shell/ZNApplication.h"
-#include "shell/ZNChannelUtils.h"
-#include "shell/ZNSound2D.h"
-#include "shell/ZNUtils.h"
-
-namespace lua = engine::lua;
-using engine::lua::EventOf;
-using engine::lua::Out;
-
-namespace {
-
-using namespace shell_parts;
-
-using engine::Camera;
-using engine::GameObject;
-using engine::Quaternion;
-using engine::RaycastHit;
-using engine::Vector2;
-using engine::Vector3;
-
-using Callback = ZNUtils::OnActionCallbackDelegate;
-
-// ---- the native calls and operations -----------------------------------------
-
-}  // namespace
 
 namespace shell_parts {
 

@@ -64,7 +64,9 @@ TEST(JsonTest, LookupsHoldAsObjectsGrowAndShrinkThroughEverySize) {
       const std::string key = "m" + std::to_string(k);
       const bool present = k >= from && k < to;
       ASSERT_EQ(j.contains(key), present) << key;
-      if (present) ASSERT_EQ(j.at(key), k) << key;
+      if (present) {
+        ASSERT_EQ(j.at(key), k) << key;
+      }
     }
   };
   for (int k = 0; k < 30; ++k) {
