@@ -49,6 +49,7 @@ void BindPackManagers() {
       .Value("DownloadFailed", emErrorCode::DownloadFailed)
       .Value("DownloadMainConfigFileFailed", emErrorCode::DownloadMainConfigFileFailed)
       .Value("DownloadAssetBundleFailed", emErrorCode::DownloadAssetBundleFailed)
+      .Value("SpaceNotEnough", emErrorCode::SpaceNotEnough)
       .Value("InvalidPackageName", emErrorCode::InvalidPackageName);
 
   auto main = lua::Bind<AssetBundleManager>("AssetBundleManager");

@@ -266,7 +266,7 @@ TEST_F(StartBindings, AFailedPacksErrorReachesScriptsByNumberAndTheLogByName) {
       LoadResourcesManiFestFailed = 102, LoadResourcesPackagesFailed = 103, LoadNewMainManifestFailed = 104,
       LoadNewResourcesManiFestFailed = 105, NotFindAssetBundle = 201, InvalidURL = 1001, ServerNoResponse = 1002,
       DownloadFailed = 1003, DownloadMainConfigFileFailed = 1004, DownloadAssetBundleFailed = 1005,
-      InvalidPackageName = 2001}
+      SpaceNotEnough = 1006, InvalidPackageName = 2001}
     for name, number in pairs(codes) do
       assert(host.emErrorCode[name] == number, name .. " is " .. tostring(host.emErrorCode[name]))
     end
