@@ -194,9 +194,34 @@ void BM_ManifestParse(benchmark::State& state) {
   state.SetLabel(std::to_string(n) + " bundles");
 }
 
+// The curve in one number: a parse of 1,000 bundles and one of 50,000, timed
+// in turn on this thread's CPU clock, so the load of the machine falls on
+// both alike. per_bundle_50k_vs_1k at 1 is a straight line.
+void BM_ManifestParseCurve(benchmark::State& state) {
+  const std::string small = ManifestText(1000), large = ManifestText(50000);
+  double smallCpu = 0, largeCpu = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 10; ++k) {
+      const double c0 = bench::ThreadSeconds();
+      benchmark::DoNotOptimize(ResourcesManifest::LoadContent(small).get());
+      smallCpu += bench::ThreadSeconds() - c0;
+    }
+    const double c0 = bench::ThreadSeconds();
+    benchmark::DoNotOptimize(ResourcesManifest::LoadContent(large).get());
+    largeCpu += bench::ThreadSeconds() - c0;
+  }
+  const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double perSmall = smallCpu / (it * 10 * 1000), perLarge = largeCpu / (it * 50000);
+  state.counters["us_per_bundle_1k"] = perSmall * 1e6;
+  state.counters["us_per_bundle_50k"] = perLarge * 1e6;
+  state.counters["per_bundle_50k_vs_1k"] = perLarge / std::max(perSmall, 1e-12);
+  state.SetLabel("1,000 and 50,000 bundles in turn");
+}
+
 BENCHMARK(BM_PrefsSetAndSave)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsTextAsBefore)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrefsReload)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManifestParse)->Arg(1000)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManifestParseCurve)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
