@@ -452,32 +452,39 @@ void DynamicsWorld::ApplyJoints(float dt) {
       if (length > j->maxDistance) stretch = length - j->maxDistance;
       else if (length < j->minDistance) stretch = length - j->minDistance;
       btRigidBody* body = rb->state_->body.get();
-      const Vector3 comA = Vec(body->getCenterOfMassPosition());
+      // Bullet does not see these springs: a body held by one must not fall asleep in a pose it pulls out of.
+      if (!rb->isKinematic()) body->forceActivationState(DISABLE_DEACTIVATION);
+      if (ob && !other->isKinematic()) ob->forceActivationState(DISABLE_DEACTIVATION);
       auto pointVelocity = [](btRigidBody* bb, const Vector3& at) {
         return Vec(bb->getVelocityInLocalPoint(Bt(at) - bb->getCenterOfMassPosition()));
       };
-      Vector3 force;
-      if (length > 1e-6f) {
-        const Vector3 dir = d / length;
-        const Vector3 va = pointVelocity(body, a);
-        const Vector3 vb = ob ? pointVelocity(ob, b) : Vector3::zero;
-        const float closing = Vector3::Dot(vb - va, dir);
-        // Damping only while the spring is stretched, as it acts then.
-        const float magnitude = j->spring * stretch + (stretch != 0.f ? j->damper * closing : 0.f);
-        force = dir * magnitude;
-      }
-      if (!Finite(force)) force = Vector3::zero;
-      j->currentForce = force;
-      if (force.sqrMagnitude() == 0.f) continue;
+      j->currentForce = Vector3::zero;
+      if (stretch == 0.f || !(length > 1e-6f)) continue;
+      const Vector3 dir = d / length;
+      // The mass the spring's line feels, turning included: an anchor far from
+      // a light body's centre gives way mostly by turning it.
+      const float invA = body->computeImpulseDenominator(Bt(a), Bt(dir));
+      const float invB = ob ? ob->computeImpulseDenominator(Bt(b), Bt(dir)) : 0.f;
+      if (!(invA + invB > 0.f)) continue;
+      const float mu = 1.f / (invA + invB);
+      // The rate the length changes at; the spring and damper act on it
+      // implicitly (solved for the end of the step), so stiff springs and
+      // many springs on one body stay stable at the fixed step.
+      const float u = Vector3::Dot((ob ? pointVelocity(ob, b) : Vector3::zero) - pointVelocity(body, a), dir);
+      const float k = j->spring, c = j->damper;
+      const float after = (u - dt * k * stretch / mu) / (1.f + dt * c / mu + dt * dt * k / mu);
+      // Impulse on the own body along dir (towards the connected anchor while stretched).
+      const float impulse = mu * (after - u) * -1.f;
+      if (!std::isfinite(impulse)) continue;
+      j->currentForce = dir * (impulse / dt);
       body->activate(true);
-      body->applyForce(Bt(force), Bt(a - comA));
+      body->applyImpulse(Bt(dir * impulse), Bt(a) - body->getCenterOfMassPosition());
       if (ob) {
         ob->activate(true);
-        ob->applyForce(Bt(force * -1.f), Bt(b) - ob->getCenterOfMassPosition());
+        ob->applyImpulse(Bt(dir * -impulse), Bt(b) - ob->getCenterOfMassPosition());
       }
     }
   }
-  (void)dt;
 }
 
 void DynamicsWorld::WriteBack() {

@@ -17,7 +17,11 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/lua/Lua.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Texture2D.h"
 #include "engine/testing/WorldTest.h"
 #include "shell/lua/Injection.h"
@@ -455,6 +459,36 @@ return Toucher
 
 INSTANTIATE_TEST_SUITE_P(Contacts, LuaBehaviourContactTest, ::testing::ValuesIn(kContactCases),
                          [](const auto& info) { return std::string(info.param.handler); });
+
+TEST_F(LuaBehaviourTest, ThePhysicsStepSendsItsContactsToTheScript) {
+  engine::RegisterPhysicsTypes();
+  engine::Time::set_fixedDeltaTime(0.02f);
+  const std::string script = Script("Faller", R"lua(
+local Faller = {}
+Faller.__index = Faller
+function Faller.New() return setmetatable({}, Faller) end
+function Faller:Delete() end
+function Faller:OnTriggerEnter(other) Note('through ' .. other.gameObject.name) end
+function Faller:OnCollisionEnter(info)
+  Note('landed on ' .. info.gameObject.name .. ' ' .. tostring(#info.contacts > 0) .. ' ' .. tostring(info.relativeVelocity.y > 1))
+end
+return Faller
+)lua");
+  GameObject* ball = Spawn(script);
+  ASSERT_NE(ball, nullptr);
+  ball->transform()->set_position(engine::Vector3(0, 3, 0));
+  ball->AddComponent<engine::SphereCollider>();
+  ball->AddComponent<engine::Rigidbody>();
+  GameObject* zone = GameObject::Create("Zone");
+  auto* trigger = zone->AddComponent<engine::BoxCollider>();
+  trigger->isTrigger = true;
+  zone->transform()->set_position(engine::Vector3(0, 1.5f, 0));
+  GameObject* floor = GameObject::Create("Floor");
+  floor->AddComponent<engine::BoxCollider>()->size = engine::Vector3(10, 1, 10);
+  floor->transform()->set_position(engine::Vector3(0, -0.5f, 0));
+  Step(100, 0.02f);
+  EXPECT_EQ(Events(), (Names{"through Zone", "landed on Floor true true"}));
+}
 
 TEST_F(LuaBehaviourTest, ForwardersCanBeCalledDirectlyAndAnInstanceWithoutContactsGetsNone) {
   GameObject* plain = Spawn("Scripts/Ball.lua");

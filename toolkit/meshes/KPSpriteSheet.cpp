@@ -48,15 +48,18 @@ void KPSpriteSheet::Start() {
     }
   }
   mSpriteSheetIndex = 0.f;
+  frameClock_ = 0.0;
 }
 
 void KPSpriteSheet::Update() {
   if (!material_) return;
   const float dt = engine::Time::deltaTime();
   if (!mSegmentTextures.empty()) {
-    mSpriteSheetIndex += dt * Frames;
+    if (static_cast<float>(frameClock_) != mSpriteSheetIndex) frameClock_ = mSpriteSheetIndex;  // set from outside
+    frameClock_ += static_cast<double>(dt) * static_cast<double>(Frames);
+    mSpriteSheetIndex = static_cast<float>(frameClock_);
     const int count = static_cast<int>(mSegmentTextures.size());
-    int tile = static_cast<int>(std::floor(mSpriteSheetIndex)) % count;
+    int tile = static_cast<int>(std::fmod(std::floor(frameClock_), static_cast<double>(count)));
     if (tile < 0) tile += count;
     if (tile != currentTile_) {
       material_->set_mainTexture(mSegmentTextures[static_cast<std::size_t>(tile)]);

@@ -49,4 +49,7 @@ class KPSpriteSheet : public engine::Component {
  private:
   std::shared_ptr<engine::Material> material_;
   int currentTile_ = -1;
+  // The frame position summed in double: a second of 1/60 s frames in float
+  // comes to 23.99999 frames at 24 per second.
+  double frameClock_ = 0.0;
 };

@@ -138,7 +138,7 @@ void RegisterToolkitMeshesTypes() {
   static const bool done = [] {
     engine::ComponentFactory::Register<KPCuttingTool>("KPCuttingTool");
     engine::ComponentFactory::Register<KPSpriteSheet>("KPSpriteSheet");
-    engine::ComponentFactory::Register<TAMSEL::Water>("TAMSEL.Water");
+    engine::ComponentFactory::Register<TAMSEL::Water>("Water");
     engine::ComponentFactory::Register<KPFluidWave>("KPFluidWave");
     return true;
   }();
