@@ -15,9 +15,14 @@ class Asset : public Object {
   // Where the asset came from ("resources:LuaScripts/CommonMain.lua", a bundle path...).
   const std::string& sourcePath() const { return sourcePath_; }
   void set_sourcePath(std::string p) { sourcePath_ = std::move(p); }
+  // The file as its author named it ("Page.lua.txt"), for messages such as
+  // Lua error locations; empty when not known.
+  const std::string& fileName() const { return fileName_; }
+  void set_fileName(std::string f) { fileName_ = std::move(f); }
 
  private:
   std::string sourcePath_;
+  std::string fileName_;
 };
 
 // Text or raw bytes (scripts, JSON, any file).

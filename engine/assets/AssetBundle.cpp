@@ -79,6 +79,7 @@ struct AssetIndexEntry {
   std::string path;  // lower case
   std::string extension;
   std::string type;
+  std::string file;  // as written; may be empty
   Blob blob;
 };
 
@@ -180,7 +181,9 @@ std::string EncodeAssetBundle(const AssetBundleContent& content, bool deflate) {
   Json assets = Json::array();
   for (const auto& a : content.assets) {
     Blob b = place(a.bytes);
-    assets.push_back(BlobJson(Json{{"path", a.path}, {"extension", a.extension}, {"type", a.type}}, b));
+    Json entry{{"path", a.path}, {"extension", a.extension}, {"type", a.type}};
+    if (auto file = content.fileNames.find(a.path); file != content.fileNames.end()) entry["file"] = file->second;
+    assets.push_back(BlobJson(std::move(entry), b));
   }
   Json scenes = Json::array();
   for (const auto& s : content.scenes) {
@@ -521,6 +524,7 @@ struct AssetBundle::Data : std::enable_shared_from_this<AssetBundle::Data> {
     }
     if (asset->name().empty()) asset->set_name(fs::path(entry.path).stem().string());
     asset->set_sourcePath(assetSource);
+    if (!entry.file.empty()) asset->set_fileName(entry.file);
     if (state == State::Loaded) cache[key] = asset;
     else keptCache[key] = asset;
     return asset;
@@ -636,6 +640,7 @@ std::shared_ptr<AssetBundle::Data> Parse(std::unique_ptr<AssetBundle::Bytes> byt
     AssetIndexEntry e;
     if (!r.Text(j, "path", e.path) || !r.Text(j, "extension", e.extension) || !r.Text(j, "type", e.type))
       return fail("damaged index: asset entry: " + r.error);
+    if (auto file = j.find("file"); file != j.end() && file->is_string()) e.file = file->get<std::string>();
     if (!Resources::IsSafeRelativePath(e.path)) return fail("damaged index: bad asset path \"" + e.path + "\"");
     e.path = Lower(e.path);
     if (!r.ReadBlob(j, e.blob, dataSize, "asset " + e.path)) return fail(r.error);

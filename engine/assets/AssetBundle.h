@@ -9,20 +9,22 @@
 //   24  8  index length
 //   then the index, a JSON object:
 //     {"name": "mainapp/lua.bundle",
-//      "assets": [{"path": "assets/mainapp/lua/gamemain.lua.txt", "extension": ".txt",
+//      "assets": [{"path": "assets/mainapp/lua/gamemain.lua.txt", "extension": ".txt", "file": "GameMain.lua.txt",
 //                  "type": "text", "offset": 0, "length": 812, "originalLength": 2301,
 //                  "deflated": true}, ...],
 //      "scenes": [{"name": "MainApp_Menu", "path": "Assets/MainApp/Scenes/MainApp_Menu.scene",
 //                  "offset": ..., "length": ..., "originalLength": ..., "deflated": false}]}
 //   then the blobs. Blob offsets count from the end of the index, so the index
 //   can be written once every blob's place is known. A deflated blob is a zlib
-//   stream. Asset paths are lower case; the extension picks the decoder.
+//   stream. Asset paths are lower case; the extension picks the decoder. An
+//   asset's optional "file" keeps its file name as written, for messages.
 //
 // Everything read from a file is checked before use: a damaged bundle fails
 // to load (or an asset fails to load) with "AssetBundle: <source>: <reason>".
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +64,8 @@ struct AssetBundleContent {
   std::string name;
   std::vector<AssetEntry> assets;
   std::vector<SceneEntry> scenes;  // a bundle with scenes is a scene bundle
+  // Asset path -> its file name as written ("Page.lua.txt"), for messages; optional.
+  std::map<std::string, std::string> fileNames;
 };
 
 // The bundle file for the content. Blobs are deflated when that makes them

@@ -1,5 +1,6 @@
 #include "engine/assets/ComponentFactory.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
@@ -33,6 +34,13 @@ const TypeInfo* ComponentFactory::Find(const std::type_info& type) {
 }
 
 const TypeInfo* ComponentFactory::InfoOf(const Object& object) { return Find(typeid(object)); }
+
+std::vector<const TypeInfo*> ComponentFactory::All() {
+  std::vector<const TypeInfo*> all;
+  for (const auto& [name, info] : R().byName) all.push_back(&info);
+  std::sort(all.begin(), all.end(), [](const TypeInfo* a, const TypeInfo* b) { return a->name < b->name; });
+  return all;
+}
 
 std::unique_ptr<Component> ComponentFactory::CreateComponent(const std::string& name) {
   const TypeInfo* info = Find(name);

@@ -55,6 +55,8 @@ class ComponentFactory {
   }
 
   static const TypeInfo* Find(const std::string& name);
+  // Every registered type, by name.
+  static std::vector<const TypeInfo*> All();
   static const TypeInfo* Find(const std::type_info& type);
   static std::unique_ptr<Component> CreateComponent(const std::string& name);
   static std::shared_ptr<ScriptableObject> CreateRecord(const std::string& name);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/assets/ComponentFactory.h"
+#include "engine/assets/DocumentCheck.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -22,6 +23,10 @@ std::shared_ptr<Document> Document::Parse(std::string_view text, std::string sou
   if (json.is_discarded()) return fail(tooDeep.empty() ? "not valid JSON" : tooDeep);
   if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array())
     return fail("a document needs an \"objects\" list");
+  // A key the reader does not know is skipped; say so rather than let a
+  // misspelt field change nothing. (Unknown component types fail at build.)
+  for (const DocumentProblem& p : CheckDocument(json, RegisteredComponentFields()))
+    if (p.kind == DocumentProblem::Kind::UnknownKey) Log::Warning((source.empty() ? "document" : source) + ": " + p.message);
   return std::make_shared<Document>(std::move(json), std::move(source));
 }
 
@@ -57,20 +62,24 @@ void ReadTransform(const Json& j, Transform* t, ReadContext& ctx) {
   if (!j.is_object()) return;
   if (j.contains("position")) {
     Vector3 v = t->localPosition();
+    PathScope at(ctx, ctx.PathOf("position"));
     Serial<Vector3>::Read(j["position"], v, ctx);
     t->set_localPosition(v);
   }
   if (j.contains("rotation")) {
     Quaternion q = t->localRotation();
+    PathScope at(ctx, ctx.PathOf("rotation"));
     Serial<Quaternion>::Read(j["rotation"], q, ctx);
     t->set_localRotation(q);
   } else if (j.contains("euler")) {
     Vector3 e = t->localEulerAngles();
+    PathScope at(ctx, ctx.PathOf("euler"));
     Serial<Vector3>::Read(j["euler"], e, ctx);
     t->set_localEulerAngles(e);
   }
   if (j.contains("scale")) {
     Vector3 s = t->localScale();
+    PathScope at(ctx, ctx.PathOf("scale"));
     Serial<Vector3>::Read(j["scale"], s, ctx);
     t->set_localScale(s);
   }
@@ -88,7 +97,10 @@ GameObject* BuildNode(const Json& node, GameObject* parent, const std::string& p
   if (node.contains("active") && node["active"].is_boolean()) go->activeSelf_ = node["active"].get<bool>();
   if (node.contains("layer") && node["layer"].is_number_integer()) go->layer = node["layer"].get<int>();
   if (node.contains("tag") && node["tag"].is_string()) go->tag = node["tag"].get<std::string>();
-  if (node.contains("transform")) ReadTransform(node["transform"], go->transform(), ctx);
+  if (node.contains("transform")) {
+    PathScope at(ctx, path + ":transform");
+    ReadTransform(node["transform"], go->transform(), ctx);
+  }
   World::OnActiveChanged(go);
   ctx.paths[path] = go;
 
@@ -114,7 +126,10 @@ GameObject* BuildNode(const Json& node, GameObject* parent, const std::string& p
       }
       if (cj.contains("enabled") && cj["enabled"].is_boolean()) component->enabled_ = cj["enabled"].get<bool>();
       const TypeInfo* info = ComponentFactory::Find(type);
-      ReadFields(info->fields, static_cast<Object*>(component.get()), cj, ctx);
+      {
+        PathScope at(ctx, path + ":" + type);
+        ReadFields(info->fields, static_cast<Object*>(component.get()), cj, ctx);
+      }
       go->AddComponent(std::move(component));
     }
   }

@@ -184,6 +184,7 @@ std::shared_ptr<Asset> Resources::Load(const std::string& path, const std::type_
     auto asset = Decode(type, ext, *bytes, "resources:" + path + ext);
     if (!asset) continue;
     if (asset->name().empty()) asset->set_name(leaf);
+    asset->set_fileName(p.filename().string());
     s.cache[key] = asset;
     return asset;
   }

@@ -7,7 +7,8 @@ namespace engine {
 
 void ReadContext::Error(const std::string& message) {
   ++errors;
-  Log::Error((source.empty() ? std::string("document") : source) + ": " + message);
+  if (muted > 0) return;
+  Log::Error((source.empty() ? std::string("document") : source) + ": " + (path.empty() ? "" : path + ": ") + message);
 }
 
 Object* ReadContext::Resolve(const Json& value) {
@@ -57,13 +58,12 @@ void ReadFields(const std::vector<FieldInfo>& fields, void* object, const Json& 
       f.read(object, *it, ctx);
       continue;
     }
-    int before = ctx.errors;
+    PathScope member(ctx, ctx.PathOf(f.name));
     try {
       f.read(object, *it, ctx);
     } catch (const std::exception& e) {
       ctx.Error(e.what());
     }
-    if (ctx.errors != before) Log::Error("  in field \"" + f.name + "\"");
   }
 }
 
@@ -78,13 +78,18 @@ void WriteFields(const std::vector<FieldInfo>& fields, const void* object, Json&
 namespace detail {
 
 bool ReadFloats(const Json& v, float* out, int n, ReadContext& ctx) {
-  if (!v.is_array() || static_cast<int>(v.size()) != n) {
-    ctx.Error("expected a list of " + std::to_string(n) + " numbers");
+  const std::string expected = "expected a list of " + std::to_string(n) + " numbers";
+  if (!v.is_array()) {
+    ctx.Error(expected + ", not " + (v.is_number() ? "a single number" : v.type_name()));
+    return false;
+  }
+  if (static_cast<int>(v.size()) != n) {
+    ctx.Error(expected + ", not a list of " + std::to_string(v.size()));
     return false;
   }
   for (int i = 0; i < n; ++i) {
     if (!v[static_cast<std::size_t>(i)].is_number()) {
-      ctx.Error("expected a list of " + std::to_string(n) + " numbers");
+      ctx.Error(expected + ", not " + v[static_cast<std::size_t>(i)].type_name() + " at " + std::to_string(i));
       return false;
     }
     out[i] = v[static_cast<std::size_t>(i)].get<float>();

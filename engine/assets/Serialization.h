@@ -9,8 +9,9 @@
 // ([r, g, b, a]), arrays for lists, objects for records, {"$ref": "path"} for
 // an object or component of the same document, {"$asset": "path"} for an asset.
 //
-// Documents are read leniently: a value of the wrong shape is logged and
-// leaves its field as it was. Records from outside (a server's catalogue, a
+// Documents are read leniently: a value of the wrong shape is logged, naming
+// the object, component and field ("Root/Child:Mover.speed: expected a
+// number, not text"), and leaves its field as it was. Records from outside (a server's catalogue, a
 // state file) are read strictly (ReadStrict): missing and null members keep
 // their defaults, the first value of the wrong shape stops the read with a
 // ReadError naming its path ("gameconfig.paint.adPic[0].version must be a
@@ -59,11 +60,13 @@ struct ReadContext {
   std::vector<Object*> live;                       // objects outside the document ({"$live": n})
   std::vector<std::shared_ptr<Asset>> liveAssets;  // assets of a live copy ({"$liveAsset": n})
   int errors = 0;
+  int muted = 0;  // while above 0, errors are counted but not logged
   void Error(const std::string& message);
   Object* Resolve(const Json& value);  // {"$ref"} or {"$live"}; null when missing
 
   // Strict reading (see the top of this file), and where the value being
-  // read sits: "" at the root, then "member", "list[2]", "map.key".
+  // read sits: "" at the root, then "member", "list[2]", "map.key" (in a
+  // document "Object/Child:Component.member"). Lenient errors name it too.
   bool strict = false;
   std::string path;
   std::string PathOf(std::string_view member) const {
@@ -280,12 +283,21 @@ struct Serial<std::vector<T>> {
       return;
     }
     if (!v.is_array()) {
-      ctx.Error("expected a list");
+      ctx.Error(std::string("expected a list, not ") + v.type_name());
       return;
     }
     out.clear();
     out.resize(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) Serial<T>::Read(v[i], out[i], ctx);
+    // Only the first item of the wrong shape is logged (a single colour
+    // where a list of colours belongs fails on every item alike).
+    const int before = ctx.errors;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      PathScope at(ctx, ctx.path + "[" + std::to_string(i) + "]");
+      const bool mute = ctx.errors != before;
+      ctx.muted += mute;
+      Serial<T>::Read(v[i], out[i], ctx);
+      ctx.muted -= mute;
+    }
   }
   static void Write(Json& v, const std::vector<T>& in, WriteContext& ctx) {
     v = Json::array();
@@ -307,7 +319,7 @@ struct Serial<T, std::enable_if_t<HasDescribe<T> && !std::is_base_of_v<Object, T
   static void Read(const Json& v, T& out, ReadContext& ctx) {
     if (!v.is_object()) {
       if (ctx.strict) ctx.WrongShape(v, "an object");
-      ctx.Error("expected a record (a JSON object)");
+      ctx.Error(std::string("expected a record (a JSON object), not ") + v.type_name());
       return;
     }
     ReadFields(FieldList(), &out, v, ctx);

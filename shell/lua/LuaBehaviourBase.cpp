@@ -65,7 +65,10 @@ void LuaBehaviourBase::StartScript() {
   PutNames(scriptEnv);
   CheckAssetBundleManager();
 
-  const std::string chunkName = luaScript->name().empty() ? std::string("chunk") : luaScript->name();
+  // Error locations name the file as its author wrote it ("Page.lua.txt:47").
+  const std::string chunkName = !luaScript->fileName().empty() ? luaScript->fileName()
+                                : luaScript->name().empty()       ? std::string("chunk")
+                                                                  : luaScript->name();
   LuaEnv::Outcome ran = env->Eval(luaScript->text(), chunkName, scriptEnv);
   if (ran.failure) throw LuaScriptError(*ran.failure);
   if (ran.returned) {

@@ -2,6 +2,7 @@
 
 #include "core/SettingReader.h"
 #include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
 #include "shell/lua/LuaScriptSource.h"
 #include "shell/lua/QualaLoaders.h"
 
@@ -33,8 +34,12 @@ engine::Routine QualaManager::RestartRoutine(engine::Ref<QualaManager> self) {
 std::optional<std::string> QualaManager::CustomLoader(std::string& filepath) {
   const std::string m = quala_loaders::ModulePath(filepath);
   filepath = m + ".lua.txt";
-  if (auto packed = LuaScriptSource::Load("Assets/Game/" + CurrentGameFolder + "/LuaScripts/" + filepath, false))
-    return packed->text();
+  const std::string inPack = "Assets/Game/" + CurrentGameFolder + "/LuaScripts/" + filepath;
+  if (auto packed = LuaScriptSource::Load(inPack, false)) return packed->text();
+  // A game's pack brings its own entry module; the built-in one is the main app's.
+  if (m == gameMainScriptName && !CurrentGameFolder.empty())
+    engine::Log::Warning("QualaManager: the game \"" + CurrentGameFolder + "\" has no " + m + " in its pack (" + inPack +
+                         "); the built-in " + m + " runs in its place");
   if (auto builtIn = engine::Resources::Load<engine::TextAsset>("LuaScripts/" + m + ".lua")) return builtIn->text();
   if (auto packed = LuaScriptSource::Load(filepath, false)) return packed->text();
   quala_loaders::ReportMissing(m);

@@ -521,12 +521,13 @@ TEST_F(LuaBehaviourTest, ScriptFailuresReachTheEnginesReportAndStopTheirEvent) {
     const char* reported;     // part of the one line logged
     std::vector<std::string> events;  // after creation, one frame and destruction
   };
+  // Locations name the script file as it is written.
   const Case cases[] = {
-      {"text does not compile", "return {", "LuaBehaviour.Awake on \"Ball(Clone)\": Bad.lua:1:", {}},
-      {"text raises", "Note('ran') error('top level')", "Bad.lua:1: top level", {"ran"}},
+      {"text does not compile", "return {", "LuaBehaviour.Awake on \"Ball(Clone)\": Bad.lua.txt:1:", {}},
+      {"text raises", "Note('ran') error('top level')", "Bad.lua.txt:1: top level", {"ran"}},
       {"not a class table", "return 42", "the script returned a number, not its class table", {}},
       {"no New", "return {}", "the script's class has no New()", {}},
-      {"New raises", "return {New = function() error('no instance') end}", "Bad.lua:1: no instance", {}},
+      {"New raises", "return {New = function() error('no instance') end}", "Bad.lua.txt:1: no instance", {}},
       {"Awake raises",
        "local C = {}\nfunction C.New() return {Awake = function() Note('awake') error('awake failed') end,"
        " Start = function() Note('start') end, Delete = function() end} end\nreturn C",
@@ -534,7 +535,7 @@ TEST_F(LuaBehaviourTest, ScriptFailuresReachTheEnginesReportAndStopTheirEvent) {
       {"Delete raises: OnDestroy does not run",
        "local C = {}\nfunction C.New() return {Delete = function() Note('delete') error('delete failed') end,"
        " OnDestroy = function() Note('destroy') end} end\nreturn C",
-       "LuaBehaviour.OnDestroy on \"Ball(Clone)\": Bad.lua:2: delete failed", {"delete"}},
+       "LuaBehaviour.OnDestroy on \"Ball(Clone)\": Bad.lua.txt:2: delete failed", {"delete"}},
       {"no Delete: OnDestroy does not run",
        "local C = {}\nfunction C.New() return {OnDestroy = function() Note('destroy') end} end\nreturn C",
        "script has no Delete(self)", {}},
