@@ -304,6 +304,19 @@ inline void* SelfOf(lua_State* L, const ClassDesc* owner) {
 }
 void ReadSelfRecord(lua_State* L, const ClassDesc* owner, void* out);
 
+// A C++ type as Lua sees it, for the script reference.
+template <typename T>
+std::string TypeLabel() {
+  using V = Plain<T>;
+  if constexpr (std::is_void_v<V>) return "nothing";
+  else if constexpr (IsListType<V>::value)
+    return std::string(ListTraits<V>::kQueue ? "queue" : "list") + " of " + TypeLabel<typename ListTraits<V>::Value>();
+  else if constexpr (IsMapType<V>::value)
+    return "dictionary of " + TypeLabel<typename V::key_type>() + " to " + TypeLabel<typename V::mapped_type>();
+  else if constexpr (requires { Convert<V>::Name(); }) return Convert<V>::Name();
+  else return ListName<V>();
+}
+
 template <typename... A>
 std::string JoinNames(std::string head) {
   std::string out = std::move(head);
@@ -349,6 +362,13 @@ class FnCandidate final : public Candidate {
 
   std::string Signature(const std::string& name) const override {
     return name + "(" + JoinNames<A...>(K == SelfKind::None ? std::string() : "self") + ")";
+  }
+  std::string Results() const override {
+    std::string out = std::is_void_v<R> ? std::string() : TypeLabel<R>();
+    auto add = [&](std::string n) { out += (out.empty() ? "" : ", ") + n; };
+    ((Arg<A>::kLua ? void() : add(Arg<A>::Name())), ...);
+    (void)add;
+    return out.empty() ? "nothing" : out;
   }
 
  private:
@@ -465,6 +485,9 @@ class PropertyMember final : public Member {
     }
   }
   bool Writable() const override { return !std::is_same_v<S, std::nullptr_t>; }
+  std::string TypeName() const override {
+    return TypeLabel<decltype(CallWithSelf(get_, static_cast<C*>(nullptr)))>();
+  }
 
  private:
   mutable G get_;
@@ -502,6 +525,7 @@ class FieldMember final : public Member {
     }
   }
   bool Writable() const override { return !std::is_const_v<M>; }
+  std::string TypeName() const override { return TypeLabel<M>(); }
 
  private:
   M C::* m_;
@@ -522,6 +546,7 @@ class StaticPropertyMember final : public Member {
     }
   }
   bool Writable() const override { return !std::is_same_v<S, std::nullptr_t>; }
+  std::string TypeName() const override { return TypeLabel<decltype(get_())>(); }
 
  private:
   mutable G get_;
@@ -547,6 +572,7 @@ class StaticFieldMember final : public Member {
     }
   }
   bool Writable() const override { return !std::is_const_v<V>; }
+  std::string TypeName() const override { return TypeLabel<V>(); }
 
  private:
   V* v_;
@@ -562,6 +588,7 @@ class EventMemberImpl final : public EventMember {
     return Ev(self).Add(MakeCallback<void, A...>(L, fn));
   }
   bool Remove(void* self, HandlerId id) const override { return Ev(self).Remove(id); }
+  std::string TypeName() const override { return "event (" + JoinNames<A...>(std::string()) + ")"; }
 
  private:
   ::engine::Event<A...>& Ev(void* self) const {
@@ -603,6 +630,7 @@ class RecordFieldImpl final : public RecordField {
     ::engine::lua::detail::PushAt<Plain<M>>(L, std::move(field), readOnly, isCopy);
   }
   void* Address(void* rec) const override { return &(static_cast<T*>(rec)->*m_); }
+  std::string TypeName() const override { return TypeLabel<M>(); }
 
  private:
   M T::* m_;

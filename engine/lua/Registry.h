@@ -59,6 +59,8 @@ struct Candidate {
   // Arity and argument types fit the values on the stack.
   virtual bool Fits(lua_State* L, int top) const = 0;
   virtual std::string Signature(const std::string& name) const = 0;
+  // What the call hands back to Lua ("nothing", "string", "boolean, out integer"), for the reference.
+  virtual std::string Results() const { return {}; }
   // A C function calling this candidate directly, for a method without
   // overloads (upvalue 1: its Dispatch).
   virtual lua_CFunction Thunk() const = 0;
@@ -85,6 +87,8 @@ struct Member {
   virtual void Get(lua_State* L, const Target& t) const = 0;             // pushes one value
   virtual void Set(lua_State* L, const Target& t, int value) const = 0;  // throws when read-only
   virtual bool Writable() const = 0;
+  // The value's type as Lua sees it ("number", "host.engine.Transform"), for the reference.
+  virtual std::string TypeName() const { return {}; }
   bool IsStatic() const {
     return kind == MemberKind::StaticProperty || kind == MemberKind::StaticField || kind == MemberKind::StaticEvent;
   }
@@ -109,6 +113,7 @@ struct RecordField {
   // a reference for collections and records, a copy for the rest.
   virtual void PushAt(lua_State* L, PathPtr field, bool readOnly, bool isCopy) const = 0;
   virtual void* Address(void* rec) const = 0;
+  virtual std::string TypeName() const { return {}; }
 };
 
 struct MethodEntry {

@@ -144,6 +144,14 @@ class Md5 {
 
 std::string PrettyJson(const Json& j) { return j.dump(2) + "\n"; }
 
+std::string ExtensionOf(const std::string& path) {
+  std::string name = fs::path(path).filename().string();
+  std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
+}  // namespace
+
 // The files one asset entry names: (project path as written, file), sorted.
 bool CollectEntry(const fs::path& source, const std::string& entry, std::vector<std::pair<std::string, fs::path>>& out,
                   std::string& error) {
@@ -171,14 +179,6 @@ bool CollectEntry(const fs::path& source, const std::string& entry, std::vector<
   out.emplace_back(entry, file);
   return true;
 }
-
-std::string ExtensionOf(const std::string& path) {
-  std::string name = fs::path(path).filename().string();
-  std::size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-}
-
-}  // namespace
 
 std::string TypeWord(const std::string& extension) {
   static const std::map<std::string, std::string> words = {
@@ -337,6 +337,7 @@ bool BuildPack(const fs::path& source, const PackDescription& d, BuiltPack& out,
       if (Lower(ext) == ".prefab" && !engine::Document::Parse(*bytes, projectPath, &why))
         return Fail(error, where + ": template " + Quote(projectPath) + " is damaged: " + why);
       content.assets.push_back({path, ext, TypeWord(ext), std::move(*bytes)});
+      content.fileNames[path] = fs::path(projectPath).filename().string();
     }
     for (const std::string& scenePath : b.scenes) {
       std::string name = fs::path(scenePath).stem().string();

@@ -80,6 +80,11 @@ struct BuiltPack {
   std::vector<std::pair<std::string, std::string>> files;  // relative path, bytes; in writing order
 };
 
+// The files one asset entry of a bundle names (a file, or a folder ending in
+// "/"): (project path as written, file on disk), sorted. False with the reason.
+bool CollectEntry(const std::filesystem::path& source, const std::string& entry,
+                  std::vector<std::pair<std::string, std::filesystem::path>>& out, std::string& error);
+
 // Reads the sources and builds every file. False with the reason in error;
 // nothing is written either way.
 bool BuildPack(const std::filesystem::path& sourceFolder, const PackDescription& description, BuiltPack& out,

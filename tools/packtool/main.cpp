@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Files.h"
+#include "tools/packtool/PackCheck.h"
 #include "tools/packtool/PackTool.h"
 
 namespace {
@@ -12,8 +13,16 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  packtool <source folder> <description.json> <output folder> [--server <server folder>]\n"
-    "      builds one pack into <output folder>/<pack>/ and, with --server, its server copy\n"
-    "      into <server folder>/game/<pack>/<version>/AssetBundle/\n"
+    "           [--types <host-types.json>] [--no-check]\n"
+    "      checks the pack (as --check does; --no-check skips it), then builds it into\n"
+    "      <output folder>/<pack>/ and, with --server, its server copy into\n"
+    "      <server folder>/game/<pack>/<version>/AssetBundle/\n"
+    "  packtool --check <source folder> <description.json> [--types <host-types.json>]\n"
+    "      checks a pack without building it: the Lua syntax of every script (nothing is run),\n"
+    "      the JSON of every scene, template and .json file (errors give line and column), and\n"
+    "      every object member, component type and field name of the scenes and templates\n"
+    "      against the host's types: the host-types.json the build writes beside packtool\n"
+    "      (tamsel-describe --types), or the file --types names\n"
     "  packtool --catalogue <packs.json> <summary.json> [--server <server folder>]\n"
     "      writes the catalogue; with --server, the manifests' MD5s from the server copies\n"
     "  packtool --hotfix <files folder> --key <private.pem> (--command <text> | --command-file <file>) "
@@ -22,7 +31,35 @@ const char* kUsage =
     "  packtool --keygen <private.pem>\n"
     "      writes a new Ed25519 key pair and prints the public key (64 hex digits)\n"
     "  packtool --public-key <private.pem>\n"
-    "      prints the public key of a private key\n";
+    "      prints the public key of a private key\n"
+    "\n"
+    "The pack description (description.json):\n"
+    "  {\"pack\": \"colorbook\",            the pack's folder name, lower case (\"mainapp\" is the main app)\n"
+    "   \"version\": 3,                     a whole number, raised for every release\n"
+    "   \"bundles\": [                      the bundle files, each loaded as a unit\n"
+    "     {\"name\": \"colorbook/scripts.bundle\",   lower case, below the pack's own folder\n"
+    "      \"assets\": [\"Assets/Game/colorbook/LuaScripts/\"],  files, or folders ending in \"/\"\n"
+    "      \"scenes\": [\"Assets/Game/colorbook/Scenes/ColorBook_Page.scene\"],  a scene bundle's scenes\n"
+    "      \"dependencies\": [\"colorbook/textures.bundle\"],  bundles loaded before this one\n"
+    "      \"loadOrder\": 0, \"isGeneral\": false,\n"
+    "      \"compress\": false,               the server keeps it LZMA-compressed (name + \".7z\")\n"
+    "      \"deflate\": true}],               deflates the assets inside the bundle file\n"
+    "   \"packages\": {\"Page\": [\"assets/game/colorbook/luascripts/page.lua.txt\"]}}\n"
+    "                                     named lists of lower-case asset paths\n"
+    "  A game's scripts sit in Assets/Game/<pack>/LuaScripts/ as .lua.txt files, its entry\n"
+    "  module being GameMain.lua.txt; its first scene is the first scene its bundles list.\n"
+    "\n"
+    "The catalogue description (packs.json, for --catalogue):\n"
+    "  {\"packs\": [{\"name\": \"mainapp\", \"version\": 3},\n"
+    "             {\"name\": \"colorbook\", \"version\": 2, \"showName\": \"Colour book\",\n"
+    "              \"minMainVersion\": \"1.0.0\", \"icon\": {\"filename\": \"icon.png\", \"version\": 1},\n"
+    "              \"adPic\": [], \"url_prefix\": \"http://...\", \"ab_urlprefix\": \"http://...\"}],\n"
+    "   \"appver\": \"1.0.0\", \"hotfixInfo\": {\"url\": \"http://.../fix1.zip\", \"luaCmd\": \"...\"}}\n"
+    "  \"mainapp\" gives the catalogue's main-app record (version, minVersion, url_prefix,\n"
+    "  ab_urlprefix); every other pack is a game in \"gamelist\" and \"gameconfig\". The members\n"
+    "  banner, appver, forceUpdate, disableInReview, upurl, img_prefix, hotfixInfo, otherinfo and\n"
+    "  infoVersion are copied into the catalogue; with --server each pack's md5_AssetBundle and\n"
+    "  md5_ResourcesManifest_cfg are the MD5s of its served manifests.\n";
 
 int Usage() {
   std::fprintf(stderr, "%s", kUsage);
@@ -61,6 +98,41 @@ Arguments Split(int argc, char** argv, std::initializer_list<const char*> valued
     }
   }
   return a;
+}
+
+// Checks a pack; prints each problem and a summary line. True when it is sound.
+bool Check(const std::string& source, const std::string& descriptionFile, const std::string& typesOption,
+           std::string& error) {
+  auto text = engine::ReadFileText(descriptionFile);
+  if (!text) {
+    error = "cannot read the description " + descriptionFile;
+    return false;
+  }
+  packtool::PackDescription description;
+  if (!packtool::ParseDescription(*text, description, error)) return false;
+  packtool::HostTypes types;
+  bool haveTypes = false;
+  std::filesystem::path typesFile =
+      typesOption.empty() ? packtool::DefaultHostTypesFile() : std::filesystem::path(typesOption);
+  std::error_code ec;
+  if (!typesOption.empty() || std::filesystem::exists(typesFile, ec)) {
+    if (!packtool::LoadHostTypes(typesFile, types, error)) return false;
+    haveTypes = true;
+  } else {
+    std::fprintf(stderr,
+                 "packtool: no host-types.json beside packtool and no --types: component types and fields are not "
+                 "checked\n");
+  }
+  packtool::CheckReport report;
+  if (!packtool::CheckPack(source, description, haveTypes ? &types : nullptr, report, error)) return false;
+  for (const auto& p : report.problems) std::fprintf(stderr, "%s\n", p.c_str());
+  if (!report.problems.empty()) {
+    error = description.pack + ": " + std::to_string(report.problems.size()) + " problem(s) in the sources";
+    return false;
+  }
+  std::printf("packtool: %s: checked %d script(s) and %d scene(s) and template(s)\n", description.pack.c_str(),
+              report.scripts, report.documents);
+  return true;
 }
 
 }  // namespace
@@ -114,9 +186,22 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  Arguments a = Split(argc, argv, {"--server"});
+  if (first == "--check") {
+    Arguments a = Split(argc - 1, argv + 1, {"--types"});
+    if (!a.ok || a.plain.size() != 2) return Usage();
+    if (!Check(a.plain[0], a.plain[1], a.options.count("--types") ? a.options["--types"] : "", error))
+      return Failed(error);
+    return 0;
+  }
+
+  std::vector<char*> args(argv, argv + argc);
+  bool check = true;
+  std::erase_if(args, [&](char* arg) { return std::string(arg) == "--no-check" && !(check = false); });
+  Arguments a = Split(static_cast<int>(args.size()), args.data(), {"--server", "--types"});
   if (!a.ok || a.plain.size() != 3) return Usage();
   std::string server = a.options.count("--server") ? a.options["--server"] : "";
+  if (check && !Check(a.plain[0], a.plain[1], a.options.count("--types") ? a.options["--types"] : "", error))
+    return Failed(error + "; nothing written");
   packtool::BuiltPack pack;
   if (!packtool::Run(a.plain[0], a.plain[1], a.plain[2], error, &pack, server)) return Failed(error);
   for (const auto& b : pack.bundles)
