@@ -6,6 +6,7 @@
 
 #include "content/ContentTypes.h"
 #include "content/lua/ContentBindings.h"
+#include "content/lua/PackSceneBindings.h"
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
 #include "core/lua/CoreBindings.h"
@@ -88,6 +89,7 @@ void RegisterStartTypes() {
   // environments' starter runs them after the shell's own.
   AddLuaBindingRegistrar(&engine::lua::RegisterPlayerModeBindings);
   AddLuaBindingRegistrar(&RegisterContentBindings);
+  AddLuaBindingRegistrar(&RegisterPackSceneBindings);
   AddLuaBindingRegistrar(&RegisterStartBindings);
   AddLuaBindingRegistrar(&RegisterPaintingBindings);
   AddLuaBindingRegistrar(&RegisterColoringDownloadBindings);

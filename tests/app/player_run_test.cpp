@@ -74,9 +74,9 @@ TEST_F(PlayerRunTest, ExitCodesNameWhatEndedTheRun) {
     int code;
     const char* line;
   } cases[] = {
-      {"script error", "--server " + brokenServer.string() + " --game colorbook --timeout 60", 3,
-       "script errors:   1"},
-      {"failed download", "--server " + (temp / "empty-server").string() + " --game colorbook --timeout 60", 4,
+      {"script error", "--server " + brokenServer.string() + " --game colorbook --frames 600", 3,
+       "Page.lua.txt:75: attempt to index a nil value (local 'missing')"},
+      {"failed download", "--server " + (temp / "empty-server").string() + " --game colorbook --frames 600", 4,
        "failed download: colorbook"},
       {"never quits", "--server " + sample.server.string() + " --game nosuchgame --timeout 3", 6,
        "timed out:       the app had not quit after 3 s"},
