@@ -23,7 +23,9 @@ TEST(ScriptReference, CoversEveryRegisteredClassEnumAndComponent) {
   }
   for (const auto& e : registry.enums()) EXPECT_NE(md.find("### `" + e->luaName + "`\n"), std::string::npos) << e->luaName;
   for (const engine::TypeInfo* t : engine::ComponentFactory::All()) {
-    if (t->isComponent) EXPECT_NE(md.find("### `" + t->name + "`\n"), std::string::npos) << t->name;
+    if (t->isComponent) {
+      EXPECT_NE(md.find("### `" + t->name + "`\n"), std::string::npos) << t->name;
+    }
   }
 
   // Arguments, results and value types are spelled as Lua sees them.
@@ -43,7 +45,9 @@ TEST(ScriptReference, HostTypesListEveryComponentWithItsFields) {
   EXPECT_TRUE(types["components"]["Camera"]["fields"].contains("orthographic"));
   EXPECT_TRUE(types["components"]["LuaBehaviour"]["fields"].contains("injections"));
   for (const engine::TypeInfo* t : engine::ComponentFactory::All()) {
-    if (t->isComponent) EXPECT_TRUE(types["components"].contains(t->name)) << t->name;
+    if (t->isComponent) {
+      EXPECT_TRUE(types["components"].contains(t->name)) << t->name;
+    }
   }
 }
 

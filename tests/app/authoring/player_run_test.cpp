@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/app/player_support.h"
+#include "tests/app/authoring/player_support.h"
 
 namespace fs = std::filesystem;
 
