@@ -1,6 +1,7 @@
 #include "app/describe/Reference.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -34,6 +35,19 @@ const ld::ClassDesc* BaseOf(const ld::BaseLink& link) {
   return link.desc ? link.desc : ld::Registry::Get().FindClass(*link.type);
 }
 
+// Fields are mostly floats: shown as the float they hold ("0.3", not "0.30000001192092896").
+void Tidy(nlohmann::ordered_json& v) {
+  if (v.is_number_float()) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, static_cast<float>(v.get<double>())).ptr;
+    std::string shortest(text, end);
+    if (shortest.find_first_of(".en") == std::string::npos) shortest += ".0";  // still a number with a fraction
+    v = nlohmann::ordered_json::parse(shortest, nullptr, false);
+  } else if (v.is_structured()) {
+    for (auto& item : v) Tidy(item);
+  }
+}
+
 // A component's fields with their default values, written from a fresh instance.
 nlohmann::ordered_json Defaults(const engine::TypeInfo& info) {
   nlohmann::ordered_json fields = nlohmann::ordered_json::object();
@@ -53,6 +67,7 @@ nlohmann::ordered_json Defaults(const engine::TypeInfo& info) {
       }
     }
     fields[f.name] = nlohmann::ordered_json::parse(value.dump());
+    Tidy(fields[f.name]);
   }
   return fields;
 }
@@ -180,6 +195,7 @@ std::string ScriptReference() {
     engine::Json j = engine::WriteRecord(sample);
     for (const auto& [name, value] : j.items()) {
       auto v = nlohmann::ordered_json::parse(value.dump());
+      Tidy(v);
       md << "| " << Code(name) << " | " << Cell(Shape(v)) << " | " << Code(v.dump()) << " |\n";
     }
   }
