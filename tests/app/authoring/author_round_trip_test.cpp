@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/app/authoring/player_support.h"
+#include "tests/app/player_support.h"
 
 namespace fs = std::filesystem;
 

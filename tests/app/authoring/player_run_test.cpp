@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/app/authoring/player_support.h"
+#include "tests/app/player_support.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +62,11 @@ TEST_F(PlayerRunTest, ExitCodesNameWhatEndedTheRun) {
   fs::path broken = player_test::CopyPack(sample.source / "samples/packs/colorbook", temp / "broken");
   player_test::ReplaceInFile(broken / "Assets/Game/colorbook/LuaScripts/Page.lua.txt", "  self:Paint()\n",
                              "  self:Paint()\n  local missing = nil\n  missing.boom = 1\n");
+  // Where the error is, counted in the file as the author has it.
+  std::string page = player_test::ReadText(broken / "Assets/Game/colorbook/LuaScripts/Page.lua.txt");
+  int line = 1;
+  for (std::size_t i = 0; i < page.find("  missing.boom = 1"); ++i) line += page[i] == '\n';
+  const std::string location = "Page.lua.txt:" + std::to_string(line) + ": attempt to index a nil value (local 'missing')";
   fs::path brokenServer = temp / "broken-server";
   fs::create_directories(brokenServer);
   fs::copy_file(sample.server / "summary.json", brokenServer / "summary.json");
@@ -72,10 +77,10 @@ TEST_F(PlayerRunTest, ExitCodesNameWhatEndedTheRun) {
     const char* what;
     std::string args;
     int code;
-    const char* line;
+    std::string line;
   } cases[] = {
       {"script error", "--server " + brokenServer.string() + " --game colorbook --frames 600", 3,
-       "Page.lua.txt:75: attempt to index a nil value (local 'missing')"},
+       location},
       {"failed download", "--server " + (temp / "empty-server").string() + " --game colorbook --frames 600", 4,
        "failed download: colorbook"},
       {"never quits", "--server " + sample.server.string() + " --game nosuchgame --timeout 3", 6,
