@@ -30,6 +30,7 @@ std::optional<AppDescription> LoadAppDescription(const std::string& path, std::s
     std::string streaming = j.value("streamingAssets", std::string());
     if (!streaming.empty()) d.streamingAssets = (base / streaming).lexically_normal().string();
     if (j.contains("native")) d.native = j["native"];
+    if (j.contains("deployment")) d.deployment = j["deployment"];
     if (j.contains("screen") && j["screen"].is_object()) {
       d.screenWidth = j["screen"].value("width", d.screenWidth);
       d.screenHeight = j["screen"].value("height", d.screenHeight);

@@ -3,7 +3,8 @@
 //   {"name": "...", "version": "1.0.0", "identifier": "com.example.app",
 //    "resources": "resources", "firstScene": "Launch", "streamingAssets": "StreamingAssets",
 //    "screen": {"width": 1334, "height": 750}, "targetFrameRate": 60,
-//    "native": { the desktop stand-in's answers, see engine/native/Bridge.h }}
+//    "native": { the desktop stand-in's answers, see engine/native/Bridge.h },
+//    "deployment": { the promotion and tracking settings, see promotion/PromotionTypes.h }}
 // Relative folders are taken from the description's own folder.
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,7 @@ struct AppDescription {
   int screenHeight = 750;
   int targetFrameRate = 60;
   nlohmann::json native;  // null when the description has none
+  nlohmann::json deployment;  // null when the description has none
 };
 
 // Null (with the reason in error) when the file is missing or malformed.

@@ -16,6 +16,7 @@
 // directly (see kUsage for it and the exit codes). --window shows the frames
 // in a window of the description's screen size, takes the mouse, touches and
 // keys from it and plays the sounds (app/window/).
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,7 +43,10 @@
 #include "engine/core/Files.h"
 #include "engine/native/Bridge.h"
 #include "tools/localserver/LocalServer.h"
+#include "tools/localserver/PromotionRoutes.h"
 #include "start/GameLaunch.h"
+#include "promotion/LogPrivacy.h"
+#include "promotion/PromotionTypes.h"
 #include "start/StartTypes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -286,6 +290,13 @@ int main(int argc, char** argv) {
   engine::Application::set_isBatchMode(!options.window);
 
   RegisterStartTypes();
+  {
+    std::string why;
+    if (!ApplyPromotionDeployment(app->deployment, &why)) {
+      std::cerr << "tamsel-player: " << options.app << ": " << why << "\n";
+      return 2;
+    }
+  }
   AddLuaBindingRegistrar(&player::RegisterPlayerBindings);
   if (!options.game.empty()) {
     std::string why;
@@ -298,6 +309,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<localserver::LocalServer> server;
+  std::unique_ptr<localserver::PromotionRoutes> promotionRoutes;
   if (!options.server.empty()) {
     std::filesystem::path root = std::filesystem::absolute(options.server);
     server = std::make_unique<localserver::LocalServer>(root);
@@ -314,6 +326,13 @@ int main(int argc, char** argv) {
     SummaryModel::Servers servers = SummaryModel::servers();
     servers.production = servers.debug = server->url();
     SummaryModel::SetServers(servers);
+    // The promotion, report and tracking servers answer on the same port.
+    promotionRoutes = std::make_unique<localserver::PromotionRoutes>(*server);
+    promotionRoutes->UseSampleReplies();
+    ApplyPromotionDeployment({{"promoteServer", server->url()},
+                              {"reportServer", server->url()},
+                              {"trackingHost", server->url()},
+                              {"trackingDomesticHost", server->url() + "/cn"}});
   }
   if (!app->native.is_null() && !engine::native::Bridge::LoadTable(app->native)) {
     std::cerr << "tamsel-player: the \"native\" table of " << options.app << " is not valid\n";
@@ -455,6 +474,8 @@ int main(int argc, char** argv) {
   const std::uint64_t scriptErrors = engine::lua::ScriptErrorCount() - scriptErrorsBefore;
   // Taken before shutdown: the world reset clears the bridge's call log.
   auto nativeCalls = engine::native::Bridge::Calls();
+  // Keys and the device id go to the native part, never to the summary.
+  for (auto& call : nativeCalls) call.param = TAMSEL::LogPrivacy::Mask(call.param);
   GameLaunch::Outcome outcome = GameLaunch::LastOutcome();
   engine::World::Reset();
   engine::MainThread::Drain();
@@ -463,6 +484,19 @@ int main(int argc, char** argv) {
 #endif
 
   std::size_t serverRequests = server ? server->Requests().size() : 0;
+  // The promotion and tracking requests, by path, in the order first seen.
+  std::vector<std::pair<std::string, int>> promotionRequests;
+  if (server) {
+    for (const auto& request : server->Requests()) {
+      const bool promotion = request.path.starts_with("/promote_app/") || request.path == "/v2/promo" ||
+                             request.path == "/track.do" || request.path.starts_with("/cn/installs.do/");
+      if (!promotion) continue;
+      auto it = std::find_if(promotionRequests.begin(), promotionRequests.end(),
+                             [&](const auto& p) { return p.first == request.method + " " + request.path; });
+      if (it == promotionRequests.end()) promotionRequests.push_back({request.method + " " + request.path, 1});
+      else ++it->second;
+    }
+  }
   if (server) server->Stop();
 
   std::printf("tamsel-player: %s %s\n", app->name.c_str(), app->version.c_str());
@@ -486,11 +520,17 @@ int main(int argc, char** argv) {
   if (timedOut) std::printf("  timed out:       the app had not quit after %g s\n", options.timeout);
   for (const auto& e : errorLines) std::printf("  error:           %s\n", e.c_str());
   std::printf("  what ran:        %zu lines\n", infoLines.size());
-  constexpr std::size_t kShown = 80;
+  constexpr std::size_t kShown = 120;
   for (std::size_t i = 0; i < infoLines.size() && i < kShown; ++i)
     std::printf("    frame %-5d %s\n", infoLines[i].frame, infoLines[i].text.c_str());
   if (infoLines.size() > kShown) std::printf("    ... %zu more (--verbose shows the whole log)\n", infoLines.size() - kShown);
   if (server) std::printf("  local server:    %s, %zu requests\n", options.server.c_str(), serverRequests);
+  if (server) {
+    int total = 0;
+    for (const auto& p : promotionRequests) total += p.second;
+    std::printf("  promotion and tracking requests: %d\n", total);
+    for (const auto& [what, count] : promotionRequests) std::printf("    %-48s %d\n", what.c_str(), count);
+  }
   std::printf("  native calls:    %zu\n", nativeCalls.size());
   for (const auto& call : nativeCalls) {
     std::string cls = call.javaClass.substr(call.javaClass.rfind('.') + 1);

@@ -32,6 +32,9 @@
 #include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
 #include "shell/lua/LuaHostBindings.h"
+#include "promotion/PromotionTypes.h"
+#include "promotion/lua/PromotionBindings.h"
+#include "promotion/lua/TrackingBindings.h"
 #include "start/GameLaunch.h"
 #include "start/GameManager.h"
 
@@ -80,6 +83,7 @@ void RegisterStartTypes() {
   RegisterToolkitScreenTypes();
   RegisterToolkitIKTypes();
   RegisterToolkitCameraTypes();
+  RegisterPromotionTypes();
   static bool done = false;
   if (done) return;
   done = true;
@@ -104,4 +108,6 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitIKBindings);
   AddLuaBindingRegistrar(&RegisterToolkitCameraBindings);
   AddLuaBindingRegistrar(&RegisterToolkitUtilsBindings);
+  AddLuaBindingRegistrar(&RegisterPromotionBindings);
+  AddLuaBindingRegistrar(&RegisterTrackingBindings);
 }

@@ -410,6 +410,60 @@ TEST_F(PromoteWorker, ASlowReplyEndsAtTheTimeOutAndIsAskedAgain) {
   EXPECT_TRUE(m->isMoreGameEntryDataFetchFinished);
 }
 
+// The shared words as the report server receives them, each in its key.
+TEST_F(PromoteWorker, TheSharedWordsAreWhatTheReportsSend) {
+  using MoreGame::C;
+  struct Row {
+    const char* key;
+    std::string word;
+    const char* expected;
+  };
+  const std::vector<Row> rows = {
+      {"actionType", C::AD_ACTION_GET, "get"},
+      {"actionType", C::AD_ACTION_BUFFER, "buffer"},
+      {"actionType", C::AD_ACTION_SHOW, "show"},
+      {"actionType", C::AD_ACTION_CLICK, "click"},
+      {"actionType", C::AD_ACTION_INSTALL, "install"},
+      {"actionType", C::GAME_ACTION_LAUNCH, "launch"},
+      {"actionType", C::GAME_ACTION_INSTALL, "install"},
+      {"actionType", C::GAME_ACTION_ACTIVE, "active"},
+      {"actionType", C::GAME_ACTION_SESSION_IN, "sessionIn"},
+      {"actionType", C::GAME_ACTION_SESSION_OUT, "sessionOut"},
+      {"adSource", C::AD_SOURCE_INNER, "inner"},
+      {"adSource", C::AD_SOURCE_OUTER, "outer"},
+      {"adSource", C::AD_SOURCE_MOREGAME, "moregame"},
+      {"adShowType", C::AD_SHOW_TYPE_SPLASH, "splash"},
+      {"adShowType", C::AD_SHOW_TYPE_BANNER, "banner"},
+      {"adShowType", C::AD_SHOW_TYPE_INTER, "inter"},
+      {"adShowType", C::AD_SHOW_TYPE_VIDEO, "video"},
+      {"adShowType", C::AD_SHOW_TYPE_FLOAT, "float"},
+      {"adShowType", C::AD_SHOW_TYPE_MOREGAME_BUTTON_MAIN_ENTRY, "moregame_butt_main_entry"},
+      {"adShowType", C::AD_SHOW_TYPE_MOREGAME_BUTTON_GAME_OWN, "moregame_butt_game_own"},
+      {"adShowType", C::AD_SHOW_TYPE_MOREGAME_PROMOTION, "moregame_promotion"},
+      {"adLocation", C::AD_SOURCE_INNER, "inner"},
+  };
+  PromoteManager* m = Start();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    const std::string key = r.key;
+    m->StartRoutine(MoreGame::Report::ReportAd(
+        kPackage, kDeviceId, kPackage, "row" + std::to_string(i), "IOS", "google", "1.2.3",
+        key == "actionType" ? r.word : "", key == "adSource" ? r.word : "", key == "adShowType" ? r.word : "", "",
+        key == "adLocation" ? r.word : ""));
+  }
+  ASSERT_TRUE(RunUntil([&] { return Got(Route::Report).size() == rows.size(); }));
+  for (const auto& request : Got(Route::Report)) {
+    const engine::Json body = engine::Json::parse(request.body);
+    const std::size_t i = std::stoul(body["promoteAppId"].get<std::string>().substr(3));
+    ASSERT_LT(i, rows.size());
+    EXPECT_EQ(body[rows[i].key], rows[i].expected) << rows[i].key;
+    EXPECT_EQ(request.Header("sign"), MoreGame::Requests::GetSignValue(kPackage, request.body));
+  }
+  EXPECT_EQ(C::CACHE_DATA_HOURS, 24);
+  EXPECT_EQ(C::REPORT_URL_AD(), server.url() + "/v2/promo");
+  EXPECT_EQ(C::REPORT_BASE_URL(), server.url() + "/v2");
+}
+
 TEST_F(PromoteWorker, EachRunGetsTheNextSessionNumber) {
   PromoteManager* m = Start();
   EXPECT_EQ(m->sessionId(), 1);

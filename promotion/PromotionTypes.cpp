@@ -1,0 +1,55 @@
+#include "promotion/PromotionTypes.h"
+
+#include <string>
+
+#include "core/G.h"
+#include "engine/assets/ComponentFactory.h"
+#include "promotion/PromoteManager.h"
+#include "promotion/QuillmereHelper.h"
+#include "promotion/SdkWrappers.h"
+#include "shell/ZNChannelUtils.h"
+#include "shell/ZNNativeCalls.h"
+
+void RegisterPromotionTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::ComponentFactory::Register<TAMSEL::CorvidaEventHelper>("CorvidaEventHelper");
+  ZNNativeCalls::SetPromoteStarter([] {
+    if (auto* worker = MoreGame::PromoteManager::Instance()) worker->DoInit();
+  });
+  ZNChannelUtils::SetMoreGameSource([] {
+    auto* worker = MoreGame::PromoteManager::Instance();
+    return worker && worker->isMoreGameEnabled();
+  });
+}
+
+bool ApplyPromotionDeployment(const nlohmann::json& deployment, std::string* error) {
+  if (deployment.is_null()) return true;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!deployment.is_object()) return fail("\"deployment\" must be an object");
+  for (const char* key : {"trackingAppKey", "trackingHost", "trackingDomesticHost", "attributionKey", "promoteServer",
+                          "reportServer"}) {
+    if (deployment.contains(key) && !deployment[key].is_string())
+      return fail(std::string("\"deployment\".\"") + key + "\" must be a text");
+  }
+  auto text = [&](const char* key, const std::string& fallback) {
+    return deployment.contains(key) ? deployment[key].get<std::string>() : fallback;
+  };
+  TAMSEL::TrackingSettings tracking = TAMSEL::QuillmereHelper::settings();
+  tracking.appKey = text("trackingAppKey", tracking.appKey);
+  tracking.mainHost = text("trackingHost", tracking.mainHost);
+  tracking.domesticHost = text("trackingDomesticHost", tracking.domesticHost);
+  TAMSEL::QuillmereHelper::SetSettings(tracking);
+  TAMSEL::AttributionSettings attribution = TAMSEL::ValtraceEventHelper::settings();
+  attribution.developerKey = text("attributionKey", attribution.developerKey);
+  TAMSEL::ValtraceEventHelper::SetSettings(attribution);
+  G::Settings servers = G::settings();
+  servers.promoteServer = text("promoteServer", servers.promoteServer);
+  servers.reportServer = text("reportServer", servers.reportServer);
+  G::SetSettings(servers);
+  return true;
+}
