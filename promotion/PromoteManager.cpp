@@ -41,6 +41,7 @@ void HookReset() {
     engine::World::hooks().reset.Add([] {
       PromoteManager::mReportLog.clear();
       PromoteManager::mNeedToSave = false;
+      PromoteManager::reportOnItsWay.reset();
       PromoteManager::mMoreGameData.reset();
       PromoteManager::requestsMade.clear();
       PromoteLog::enabled = false;
@@ -245,8 +246,10 @@ engine::Routine PromoteManager::SendReports() {
     if (report.empty()) continue;
     auto result = std::make_shared<PostResult>();
     ++requestsMade[C::REPORT_URL_AD()];
+    reportOnItsWay = report;
     engine::Routine post = Report::Resend(key, report, [result](const PostResult& r) { *result = r; });
     co_await std::move(post);
+    reportOnItsWay.reset();
     if (IsTransient(result->outcome)) {
       // The server or the network failed, not the report: it waits for the next pass.
       mReportLog.push_front(std::move(report));
@@ -298,7 +301,8 @@ void PromoteManager::LoadReports() {
 
 void PromoteManager::StoreReports() {
   mNeedToSave = false;
-  Prefs::SetString(MORE_GAME_REPORT_EVENT, TAMSEL::JoinStoredQueue(mReportLog));
+  Prefs::SetString(MORE_GAME_REPORT_EVENT,
+                   (reportOnItsWay ? *reportOnItsWay + "+++" : std::string()) + TAMSEL::JoinStoredQueue(mReportLog));
   Prefs::Save();
 }
 

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,6 +46,9 @@ class PromoteManager : public MonoSingleton<PromoteManager> {
   static inline std::shared_ptr<MoreGameDataModel> mMoreGameData;
   static inline std::deque<std::string> mReportLog;
   static inline bool mNeedToSave = false;
+  // The report being posted: stored in front of the queue until its post
+  // has ended, so an app that ends during the post sends it next run.
+  static inline std::optional<std::string> reportOnItsWay;
   static bool isPromoteLogEnabled() { return PromoteLog::enabled; }
   static void set_isPromoteLogEnabled(bool on) { PromoteLog::enabled = on; }
 

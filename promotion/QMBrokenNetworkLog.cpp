@@ -43,6 +43,17 @@ void QMBrokenNetworkLog::ResetState() {
   Resend = nullptr;
   ResendFailed = nullptr;
   retries_.clear();
+  onTheirWay_.clear();
+}
+
+void QMBrokenNetworkLog::PostStarted(const std::string& data) {
+  HookReset();
+  onTheirWay_.push_back(data);
+}
+
+void QMBrokenNetworkLog::PostEnded(const std::string& data) {
+  auto it = std::find(onTheirWay_.begin(), onTheirWay_.end(), data);
+  if (it != onTheirWay_.end()) onTheirWay_.erase(it);
 }
 
 void QMBrokenNetworkLog::Init(engine::Transform* parent, std::function<void(const std::string&)> resend,
@@ -104,7 +115,9 @@ void QMBrokenNetworkLog::RunDueRetries() {
 void QMBrokenNetworkLog::Save() {
   NeedToSave = false;
   std::string stored;
-  // Failed posts waiting for a retry are kept too: the next run sends them.
+  // Posts on their way and failed posts waiting for a retry are kept too:
+  // the next run sends them.
+  for (const std::string& data : onTheirWay_) stored += data + "+++";
   for (const Retry& r : retries_) stored += r.data + "+++";
   stored += JoinStoredQueue(jsonList);
   engine::Prefs::SetString(QMKeyName, stored);

@@ -63,6 +63,11 @@ class QMBrokenNetworkLog : public engine::Component {
 
   // Failed posts waiting for their next try.
   static std::size_t PendingRetries();
+  // A post on its way is stored with the queue until it has ended, so an app
+  // that ends during the post sends it again on the next run.
+  static void PostStarted(const std::string& data);
+  static void PostEnded(const std::string& data);
+  static std::size_t PostsOnTheirWay() { return onTheirWay_.size(); }
   // The wait before the next try after `attempt` failed posts.
   static float RetryWait(int attempt);
 
@@ -82,6 +87,7 @@ class QMBrokenNetworkLog : public engine::Component {
     double due = 0;  // realtimeSinceStartup
   };
   static inline std::vector<Retry> retries_;
+  static inline std::vector<std::string> onTheirWay_;
   static void RunDueRetries();
 };
 

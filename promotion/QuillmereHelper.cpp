@@ -279,8 +279,10 @@ engine::Routine QuillmereHelper::Post(std::string url, std::string body, HeaderP
     if (Lowered(name) != "content-type") request->SetRequestHeader(name, value);
   request->set_timeout(kTimeoutSeconds);
   ++postsMade;
+  QMBrokenNetworkLog::PostStarted(body);
   request->Send();
   co_await engine::WaitForAsync(request);
+  QMBrokenNetworkLog::PostEnded(body);
   if (request->isNetworkError() || request->isHttpError()) {
     // "400 Bad Request" and the like: the status without its protocol.
     std::string error = request->error();

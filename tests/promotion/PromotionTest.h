@@ -14,6 +14,8 @@
 #include "core/G.h"
 #include "engine/core/Application.h"
 #include "engine/core/MainThread.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Prefs.h"
 #include "engine/native/Bridge.h"
 #include "engine/testing/WorldTest.h"
 #include "promotion/QuillmereHelper.h"
@@ -36,14 +38,7 @@ class PromotionTest : public engine::testing::WorldTest {
     InstallNativeFacts();
     ASSERT_TRUE(server.Start());
     routes = std::make_unique<localserver::PromotionRoutes>(server);
-    using engine::native::Bridge;
-    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 105, kDeviceId);
-    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 18, "1.2.3");
-    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 73, kPackage);
-    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 126, "google");
-    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 64, "Y");
-    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 104, "Y");
-    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 106, "Android 13");
+    SetNativeAnswers();
     engine::Application::set_internetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     TAMSEL::QuillmereHelper::SetSettings({server.url(), server.url() + "/cn", kTrackingKey});
     ::G::Settings g;
@@ -54,6 +49,30 @@ class PromotionTest : public engine::testing::WorldTest {
   void TearDown() override {
     WorldTest::TearDown();
     server.Stop();
+  }
+
+  // A new run on the same folders: a fresh world with the same native answers.
+  void FreshWorld() {
+    engine::testing::ResetEngine();
+    engine::Time::SetClock(clock.Source());
+    engine::Paths::SetResourcesPath(resources.string());
+    engine::Paths::SetPersistentDataPath(persistent.string());
+    engine::Prefs::Reload();
+    InstallNativeFacts();
+    SetNativeAnswers();
+    engine::Application::set_internetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    SetWallClock(utcStart, offset);
+  }
+
+  static void SetNativeAnswers() {
+    using engine::native::Bridge;
+    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 105, kDeviceId);
+    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 18, "1.2.3");
+    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 73, kPackage);
+    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 126, "google");
+    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 64, "Y");
+    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 104, "Y");
+    Bridge::SetAnswer(ZNNativeCalls::kJavaClass, 106, "Android 13");
   }
 
   // The wall clock reads utc + the manual clock's seconds, at this offset.

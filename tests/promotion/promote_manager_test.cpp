@@ -17,6 +17,8 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Screen.h"
 #include "engine/net/HttpClient.h"
+#include "engine/render/ImageCodec.h"
+#include "engine/render/Texture.h"
 #include "engine/render/Texture2D.h"
 #include "promotion/PromoteCache.h"
 #include "promotion/PromoteManager.h"
@@ -123,9 +125,7 @@ TEST_F(PromoteWorker, IconRepliesOfEveryKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    engine::testing::ResetEngine();
-    engine::Time::SetClock(clock.Source());
-    SetWallClock(utcStart, offset);
+    FreshWorld();
     MoreGame::PromoteLog::enabled = true;
     server.ClearRequests();
     routes->Script(Route::Icons, c.reply);
@@ -231,6 +231,19 @@ TEST_F(PromoteWorker, AFailingReportServerCostsOnePostPerPassAndKeepsTheReports)
   Passes(2);
   EXPECT_EQ(Got(Route::Report).size(), 1u);
   EXPECT_TRUE(PromoteManager::mReportLog.empty());
+}
+
+TEST_F(PromoteWorker, AnAppThatEndsDuringAReportPostSendsItOnTheNextRun) {
+  PromoteManager* m = Start();
+  Queue(m, 3);
+  server.SetFault(PromotionRoutes::Path(Route::Report), Fault::StallBeforeHeaders());
+  ASSERT_TRUE(RunUntil([&] { return Got(Route::Report).size() == 1; }));
+  const std::string onItsWay = Got(Route::Report)[0].body;
+  engine::DestroyImmediate(m->gameObject());  // the app ends
+  const auto stored = StoredReports();
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0], onItsWay);
+  server.ReleaseStalls();
 }
 
 TEST_F(PromoteWorker, TheReportQueueIsBoundedAndReloadsBehindThisRunsReports) {
@@ -464,16 +477,64 @@ TEST_F(PromoteWorker, TheSharedWordsAreWhatTheReportsSend) {
   EXPECT_EQ(C::REPORT_BASE_URL(), server.url() + "/v2");
 }
 
+// A 100 x 100 picture of one colour, as PNG bytes.
+std::string PngOf(engine::Color32 colour) {
+  std::vector<engine::Color32> pixels(100 * 100, colour);
+  auto bytes = engine::image::EncodePng(pixels.data(), 100, 100, true);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(PromoteWorker, TheIconChoiceFallsBackToAPromotedGameThenTheDefaultIcon) {
+  struct Case {
+    const char* what;
+    const char* promoted;  // the settings record's promoted games
+    bool promotedPicture;
+  };
+  const std::vector<Case> cases = {
+      {"a promoted game of this channel with its built-in picture",
+       R"([{"key": "puzzle_google", "value": "market://details?id=com.tamsel.puzzle"}])", true},
+      {"a promoted game without a picture", R"([{"key": "gone_google", "value": "market://details?id=x"}])", false},
+      {"no promoted game of this channel", R"([{"key": "puzzle_huawei", "value": "market://details?id=x"}])", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshWorld();
+    engine::RegisterTextureDecoders();
+    WriteResource("SettingAsset.asset", std::string(R"({"type": "SettingAsset", "PromoteGames": )") + c.promoted + "}");
+    WriteResource("moregame/defaulticons/puzzle.png", PngOf({200, 10, 10, 255}));
+    WriteResource("kpmoregame_button_default.png", PngOf({10, 10, 200, 255}));
+    PromoteManager* m = Start();
+    // Entry icons are ready, but their picture is not on disk yet.
+    m->isMoreGameEntryDataFetchFinished = true;
+    m->mMoreGameEntryDataList = {{"ad", 12, server.url() + "/h.png", server.url() + "/nowhere/l.png",
+                                  "market://details?id=com.tamsel.x", "X"}};
+    auto own = m->GetRandomIcon(true);  // the widget fetches the picture itself
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->icon, nullptr);
+    EXPECT_EQ(own->iconUrl, server.url() + "/nowhere/l.png");
+    EXPECT_EQ(own->textureId, "l.png");
+    EXPECT_EQ(own->roundAngle, 12);
+    auto shown = m->GetRandomIcon(false);
+    ASSERT_TRUE(shown && shown->icon);
+    const auto colour = shown->icon->GetPixels32()[0];
+    if (c.promotedPicture) {
+      EXPECT_EQ(colour.r, 200);
+      EXPECT_EQ(shown->link, "market://details?id=com.tamsel.puzzle");
+      EXPECT_EQ(shown->markType, "ad");
+      EXPECT_EQ(shown->roundAngle, 30);
+    } else {
+      EXPECT_EQ(colour.b, 200);  // the built-in default icon
+      EXPECT_EQ(shown->link, "");
+    }
+  }
+}
+
 TEST_F(PromoteWorker, EachRunGetsTheNextSessionNumber) {
   PromoteManager* m = Start();
   EXPECT_EQ(m->sessionId(), 1);
   EXPECT_EQ(m->sessionFlag(), "1");
   Prefs::Save();
-  // The next run: a fresh world on the same folder.
-  engine::testing::ResetEngine();
-  engine::Time::SetClock(clock.Source());
-  engine::Paths::SetPersistentDataPath(persistent.string());
-  Prefs::Reload();
+  FreshWorld();  // the next run
   m = PromoteManager::Instance();
   EXPECT_EQ(m->sessionId(), 2);
   EXPECT_EQ(m->sessionId(), 2);

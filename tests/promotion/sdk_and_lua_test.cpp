@@ -17,6 +17,7 @@
 #include "promotion/SdkWrappers.h"
 #include "promotion/lua/PromotionBindings.h"
 #include "promotion/lua/TrackingBindings.h"
+#include "shell/ZNChannelUtils.h"
 #include "shell/lua/ShellBindings.h"
 #include "tests/promotion/PromotionTest.h"
 
@@ -111,6 +112,16 @@ TEST_F(Sdks, DeploymentSettingsAreCheckedAndApplied) {
   EXPECT_EQ(TAMSEL::QuillmereHelper::settings().appKey, "aaaabbbbccccdddd");
   EXPECT_EQ(TAMSEL::QuillmereHelper::QM_URL(), "http://t.example/track.do");
   EXPECT_EQ(ValtraceEventHelper::settings().developerKey, kAttributionKey);
+}
+
+TEST_F(Sdks, TheNativeBridgeStartsTheWorkerAndAsksItWhetherMoreGamesShow) {
+  RegisterPromotionTypes();
+  routes->Script(Route::Icons, {200, routes->IconReply(1, 1)});
+  EXPECT_FALSE(ZNChannelUtils::IsAllowMoreGame());  // creates the worker, which asks at once
+  ZNNativeCalls::InitPromote();                      // a second start does nothing
+  ASSERT_TRUE(StepUntil([] { return ZNChannelUtils::IsAllowMoreGame(); }, 0.3f));
+  EXPECT_EQ(server.RequestsFor(PromotionRoutes::Path(Route::Icons)).size(), 1u);
+  EXPECT_NE(engine::GameObject::Find("PromoteLogSwitcher"), nullptr);
 }
 
 class PromotionLua : public promotion_test::PromotionTest {

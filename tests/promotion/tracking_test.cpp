@@ -14,6 +14,8 @@
 #include "engine/core/Prefs.h"
 #include "promotion/QMBrokenNetworkLog.h"
 #include "promotion/QuillmereHelper.h"
+#include "promotion/StoredQueue.h"
+#include "engine/core/GameObject.h"
 #include "tests/promotion/PromotionTest.h"
 
 namespace {
@@ -242,6 +244,23 @@ TEST_F(Tracking, ARefusedPostIsDroppedAtOnce) {
   EXPECT_EQ(server.RequestsFor("/track.do").size(), 2u);
   EXPECT_EQ(log.Count("QM dropped an event the server refused: 400 Bad Request"), 2);
   EXPECT_EQ(QMBrokenNetworkLog::PendingRetries(), 0u);
+}
+
+TEST_F(Tracking, AnAppThatEndsDuringAPostSendsItOnTheNextRun) {
+  NotFirstRun();
+  server.SetFault("/track.do", localserver::Fault::StallBeforeHeaders());
+  QuillmereHelper::Init("1160", "");
+  Step();
+  QuillmereHelper::Track("levelEnd", {"9"});
+  ASSERT_TRUE(StepUntil([&] { return server.RequestsFor("/track.do").size() == 2; }));
+  EXPECT_EQ(QMBrokenNetworkLog::PostsOnTheirWay(), 2u);
+  // The app ends while both posts wait for their answers.
+  engine::DestroyImmediate(engine::GameObject::Find(QuillmereHelper::kObjectName));
+  const auto stored = TAMSEL::SplitStoredQueue(Prefs::GetString(QMBrokenNetworkLog::QMKeyName));
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0], server.RequestsFor("/track.do")[0].body);
+  EXPECT_EQ(stored[1], server.RequestsFor("/track.do")[1].body);
+  server.ReleaseStalls();
 }
 
 TEST_F(Tracking, TheDomesticReportSignsItsPathAndEscapesItsValues) {
