@@ -2,6 +2,8 @@
 // The records of the cross-promotion feature. Field names are the JSON keys
 // of the promotion server's requests and replies and of the reports; each
 // record lists its fields once (Describe), in the order they are written.
+// The lists of the records scripts see are templates, read by the Lua
+// binding as well.
 // The display records at the end are what the promotion widgets show.
 #include <memory>
 #include <string>
@@ -90,12 +92,16 @@ struct MoreGameEntryDataResponseModel {
 
 struct PicMaterialModel {
   std::string pic;
-  static void Describe(engine::Fields<PicMaterialModel>& f) { f.Field("pic", &PicMaterialModel::pic); }
+  template <typename F>
+  static void Describe(F& f) {
+    f.Field("pic", &PicMaterialModel::pic);
+  }
 };
 
 struct VidMaterialModel {
   std::string vid, name, pic, desc;
-  static void Describe(engine::Fields<VidMaterialModel>& f) {
+  template <typename F>
+  static void Describe(F& f) {
     using R = VidMaterialModel;
     f.Field("vid", &R::vid).Field("name", &R::name).Field("pic", &R::pic).Field("desc", &R::desc);
   }
@@ -113,7 +119,8 @@ struct InterstitialDataModel {
   std::string materialType, icon, linkType, appLaunchUrl;
   float videoJumpDelay = 0;
   bool isVideoSkip = false;
-  static void Describe(engine::Fields<InterstitialDataModel>& f) {
+  template <typename F>
+  static void Describe(F& f) {
     using R = InterstitialDataModel;
     f.Field("appLink", &R::appLink)
         .Field("appName", &R::appName)

@@ -22,6 +22,7 @@
 #include "promotion/LogPrivacy.h"
 #include "promotion/StoredQueue.h"
 #include "shell/ZNNativeCalls.h"
+#include "toolkit/utils/KestoCSUtils.h"
 
 namespace TAMSEL {
 
@@ -221,6 +222,7 @@ void QuillmereHelper::Awake() {
   sessionStartTime = WallClock::Now();
   lastTickDate_ = WallClock::Local(sessionStartTime).date;
   if (Prefs::GetInt("_QM_INSTALL", 0) == 0) {
+    KestoCSUtils::SetInstallABConfVersion();
     Prefs::SetInt("_QM_INSTALL", 1);
     Prefs::Save();
     Log::Info("QM TrackInstallEvent");

@@ -61,28 +61,12 @@ void BindRecords() {
       .Field("pictureName", &D::pictureName)
       .Field("videoName", &D::videoName)
       .Field("videoId", &D::videoId);
-  lua::Record<PicMaterialModel>("MoreGame.PicMaterialModel").Field("pic", &PicMaterialModel::pic);
-  lua::Record<VidMaterialModel>("MoreGame.VidMaterialModel")
-      .Field("vid", &VidMaterialModel::vid)
-      .Field("name", &VidMaterialModel::name)
-      .Field("pic", &VidMaterialModel::pic)
-      .Field("desc", &VidMaterialModel::desc);
-  using I = InterstitialDataModel;
-  lua::Record<I>("MoreGame.InterstitialDataModel")
-      .Field("appLink", &I::appLink)
-      .Field("appName", &I::appName)
-      .Field("appId", &I::appId)
-      .Field("materialsPic", &I::materialsPic)
-      .Field("materialsVid", &I::materialsVid)
-      .Field("isRecycled", &I::isRecycled)
-      .Field("triedCount", &I::triedCount)
-      .Field("willDrop", &I::willDrop)
-      .Field("materialType", &I::materialType)
-      .Field("icon", &I::icon)
-      .Field("linkType", &I::linkType)
-      .Field("appLaunchUrl", &I::appLaunchUrl)
-      .Field("videoJumpDelay", &I::videoJumpDelay)
-      .Field("isVideoSkip", &I::isVideoSkip);
+  auto pic = lua::Record<PicMaterialModel>("MoreGame.PicMaterialModel");
+  PicMaterialModel::Describe(pic);
+  auto vid = lua::Record<VidMaterialModel>("MoreGame.VidMaterialModel");
+  VidMaterialModel::Describe(vid);
+  auto interstitial = lua::Record<InterstitialDataModel>("MoreGame.InterstitialDataModel");
+  InterstitialDataModel::Describe(interstitial);
 }
 
 void BindVocabulary() {

@@ -17,6 +17,7 @@
 #include "promotion/StoredQueue.h"
 #include "engine/core/GameObject.h"
 #include "tests/promotion/PromotionTest.h"
+#include "toolkit/utils/KestoCSUtils.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ TEST_F(Tracking, FirstRunOfflineQueuesInstallAndDeviceInfoAndPostsThemInOrderOnc
   Step(3);
   EXPECT_EQ(QueuedActions(), (std::vector<std::string>{"install", "deviceinfo", "login"}));
   EXPECT_EQ(Prefs::GetInt("_QM_INSTALL"), 1);
+  EXPECT_FALSE(KestoCSUtils::IsOldUser());  // the first install is marked under this version
   EXPECT_TRUE(server.RequestsFor("/track.do").empty());
 
   LogCapture log;
