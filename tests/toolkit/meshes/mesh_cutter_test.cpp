@@ -239,14 +239,15 @@ class CuttingToolTest : public engine::testing::WorldTest {
 
 TEST_F(CuttingToolTest, CutPiecesShareTheMassFallAndComeToRest) {
   Floor();
-  engine::GameObject* melon = Sliceable(Vector3(0, 2, 0), 1.f);
+  // The cut object is destroyed at once: only a handle may look at it afterwards.
+  engine::Ref<engine::GameObject> melon = Sliceable(Vector3(0, 2, 0), 1.f);
   Step(1);
   EXPECT_FALSE(tool->mIsLocked);
   EXPECT_FLOAT_EQ(tool->QueryVolume(), 1.f);
   engine::GameObject *a = nullptr, *b = nullptr;
   tool->Cut(Plane(Vector3::right, Vector3(0, 2, 0)), a, b);
   ASSERT_TRUE(a && b);
-  EXPECT_FALSE(melon->IsAlive());
+  EXPECT_EQ(melon.get(), nullptr);
   EXPECT_FLOAT_EQ(a->GetComponent<engine::Rigidbody>()->mass(), 0.5f);
   EXPECT_FLOAT_EQ(b->GetComponent<engine::Rigidbody>()->mass(), 0.5f);
   EXPECT_EQ(a->GetComponent<KPCuttingTool>()->mCutForceDir, Vector3::left);
