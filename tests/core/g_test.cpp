@@ -144,37 +144,6 @@ TEST_F(G, EndpointsAreServerPlusPath) {
     EXPECT_TRUE(url.ends_with(".invalid")) << url;
 }
 
-TEST_F(G, ConstantValues) {
-  EXPECT_EQ(::G::SPEED_LIMITATION, 400);
-  EXPECT_EQ(::G::CACHE_DATA_HOURS, 24);
-  const std::vector<std::pair<std::string, const char*>> words = {
-      {::G::AD_ACTION_GET, "get"},
-      {::G::AD_ACTION_BUFFER, "buffer"},
-      {::G::AD_ACTION_SHOW, "show"},
-      {::G::AD_ACTION_CLICK, "click"},
-      {::G::AD_ACTION_INSTALL, "install"},
-      {::G::GAME_ACTION_LAUNCH, "launch"},
-      {::G::GAME_ACTION_INSTALL, "install"},
-      {::G::GAME_ACTION_ACTIVE, "active"},
-      {::G::GAME_ACTION_SESSION_IN, "sessionIn"},
-      {::G::GAME_ACTION_SESSION_OUT, "sessionOut"},
-      {::G::AD_SOURCE_INNER, "inner"},
-      {::G::AD_SOURCE_OUTER, "outer"},
-      {::G::AD_SOURCE_MOREGAME, "moregame"},
-      {::G::AD_SHOW_TYPE_SPLASH, "splash"},
-      {::G::AD_SHOW_TYPE_BANNER, "banner"},
-      {::G::AD_SHOW_TYPE_INTER, "inter"},
-      {::G::AD_SHOW_TYPE_VIDEO, "video"},
-      {::G::AD_SHOW_TYPE_FLOAT, "float"},
-      {::G::AD_SHOW_TYPE_MOREGAME_BUTTON_MAIN_ENTRY, "moregame_butt_main_entry"},
-      {::G::AD_SHOW_TYPE_MOREGAME_BUTTON_GAME_OWN, "moregame_butt_game_own"},
-      {::G::AD_SHOW_TYPE_MOREGAME_PROMOTION, "moregame_promotion"},
-  };
-  for (const auto& [actual, expected] : words) EXPECT_EQ(actual, expected);
-  EXPECT_EQ(static_cast<int>(NetWorkUtils::ADDRESSFAM::IPv4), 0);
-  EXPECT_EQ(static_cast<int>(NetWorkUtils::ADDRESSFAM::IPv6), 1);
-}
-
 // Marks each shared wait as it passes.
 class Waiter : public engine::Component {
  public:

@@ -28,6 +28,13 @@ using promotion_test::kTrackingKey;
 using TAMSEL::QMBrokenNetworkLog;
 using TAMSEL::QuillmereHelper;
 
+// The event a debug build adds at start-up, dropped like any other.
+#ifdef NDEBUG
+constexpr int kDebugBuildEvents = 0;
+#else
+constexpr int kDebugBuildEvents = 1;
+#endif
+
 class Tracking : public promotion_test::PromotionTest {
  protected:
   void SetUp() override {
@@ -37,16 +44,28 @@ class Tracking : public promotion_test::PromotionTest {
       r.body = r.status == 200 ? "{\"code\":0}" : "no";
     });
   }
+  // A debug build also sends its own event at start-up: the tests look past it.
+  static bool IsDebugBuildEvent(const engine::Json& event) { return event["action"] == QuillmereHelper::QM_EVENT_DAMN_IT; }
+  // The posts the tracking server received, in order.
+  std::vector<localserver::Request> TrackPosts() const {
+    std::vector<localserver::Request> out;
+    for (const auto& r : server.RequestsFor("/track.do"))
+      if (!IsDebugBuildEvent(engine::Json::parse(r.body)["events"][0])) out.push_back(r);
+    return out;
+  }
   // The actions posted to the tracking server, in order.
   std::vector<std::string> PostedActions() const {
     std::vector<std::string> out;
-    for (const auto& r : server.RequestsFor("/track.do")) out.push_back(engine::Json::parse(r.body)["events"][0]["action"]);
+    for (const auto& r : TrackPosts()) out.push_back(engine::Json::parse(r.body)["events"][0]["action"]);
     return out;
   }
   // The events waiting in the offline queue.
   static std::vector<engine::Json> Queued() {
     std::vector<engine::Json> out;
-    for (const auto& text : QMBrokenNetworkLog::jsonList) out.push_back(engine::Json::parse(text)["events"][0]);
+    for (const auto& text : QMBrokenNetworkLog::jsonList) {
+      engine::Json event = engine::Json::parse(text)["events"][0];
+      if (!IsDebugBuildEvent(event)) out.push_back(std::move(event));
+    }
     return out;
   }
   static std::vector<std::string> QueuedActions() {
@@ -67,19 +86,21 @@ TEST_F(Tracking, FirstRunOfflineQueuesInstallAndDeviceInfoAndPostsThemInOrderOnc
   EXPECT_EQ(QueuedActions(), (std::vector<std::string>{"install", "deviceinfo", "login"}));
   EXPECT_EQ(Prefs::GetInt("_QM_INSTALL"), 1);
   EXPECT_FALSE(KestoCSUtils::IsOldUser());  // the first install is marked under this version
-  EXPECT_TRUE(server.RequestsFor("/track.do").empty());
+  EXPECT_TRUE(TrackPosts().empty());
 
   LogCapture log;
   Online(true);
-  ASSERT_TRUE(StepUntil([&] { return server.RequestsFor("/track.do").size() == 3; }));
+  ASSERT_TRUE(StepUntil([&] { return TrackPosts().size() == 3; }));
   // Re-posted oldest first (the three posts then run side by side).
   std::vector<std::string> resent;
   for (const auto& line : log.lines())
-    if (line.message.find("RESEND-TRACK-QM-EVENT") != std::string::npos)
-      resent.push_back(engine::Json::parse(line.message.substr(line.message.find('\n') + 1))["events"][0]["action"]);
+    if (line.message.find("RESEND-TRACK-QM-EVENT") != std::string::npos) {
+      const engine::Json event = engine::Json::parse(line.message.substr(line.message.find('\n') + 1))["events"][0];
+      if (!IsDebugBuildEvent(event)) resent.push_back(event["action"]);
+    }
   EXPECT_EQ(resent, (std::vector<std::string>{"install", "deviceinfo", "login"}));
   std::map<std::string, engine::Json> byAction;
-  for (const auto& r : server.RequestsFor("/track.do")) {
+  for (const auto& r : TrackPosts()) {
     // Signed over the bytes that arrived, with the deployment's key.
     EXPECT_EQ(r.Header("sign"), QuillmereHelper::Sign(r.body, kTrackingKey));
     EXPECT_EQ(r.Header("Content-Type"), "application/json");
@@ -225,12 +246,12 @@ TEST_F(Tracking, AServerFailingForAMinuteCostsABoundedNumberOfPosts) {
   StepFor(60, 0.25f);
   // Two events (the start-up login and this one), each posted at most
   // kMaxAttempts times with growing waits, then given up.
-  const auto posts = server.RequestsFor("/track.do").size();
+  const auto posts = TrackPosts().size();
   EXPECT_EQ(posts, 2u * QMBrokenNetworkLog::kMaxAttempts);
-  EXPECT_EQ(log.Count("QM dropped an event after 6 failed posts"), 2);
+  EXPECT_EQ(log.Count("QM dropped an event after 6 failed posts"), 2 + kDebugBuildEvents);
   EXPECT_EQ(QMBrokenNetworkLog::PendingRetries(), 0u);
   // The retries are the same bytes with the same sign.
-  for (const auto& r : server.RequestsFor("/track.do")) EXPECT_EQ(r.Header("sign"), QuillmereHelper::Sign(r.body, kTrackingKey));
+  for (const auto& r : TrackPosts()) EXPECT_EQ(r.Header("sign"), QuillmereHelper::Sign(r.body, kTrackingKey));
   EXPECT_EQ(QMBrokenNetworkLog::RetryWait(1), 1.f);
   EXPECT_EQ(QMBrokenNetworkLog::RetryWait(3), 4.f);
   EXPECT_EQ(QMBrokenNetworkLog::RetryWait(30), QMBrokenNetworkLog::kMaxRetryWait);
@@ -243,8 +264,8 @@ TEST_F(Tracking, ARefusedPostIsDroppedAtOnce) {
   QuillmereHelper::Init("1160", "");
   QuillmereHelper::Track("levelEnd", {"1"});
   StepFor(20, 0.25f);
-  EXPECT_EQ(server.RequestsFor("/track.do").size(), 2u);
-  EXPECT_EQ(log.Count("QM dropped an event the server refused: 400 Bad Request"), 2);
+  EXPECT_EQ(TrackPosts().size(), 2u);
+  EXPECT_EQ(log.Count("QM dropped an event the server refused: 400 Bad Request"), 2 + kDebugBuildEvents);
   EXPECT_EQ(QMBrokenNetworkLog::PendingRetries(), 0u);
 }
 
@@ -289,7 +310,7 @@ TEST_F(Tracking, NeitherTheKeyNorTheDeviceIdOrAddressIsLoggedInFull) {
   LogCapture log;
   QuillmereHelper::Init("1160", "");
   QuillmereHelper::TriggerAppStartEvent();
-  ASSERT_TRUE(StepUntil([&] { return server.RequestsFor("/track.do").size() >= 3; }));
+  ASSERT_TRUE(StepUntil([&] { return TrackPosts().size() >= 3; }));
   QuillmereHelper::Instance->TrackDomesticActiveUser();
   StepFor(1, 0.1f);
   const std::string ip = TAMSEL::IPManager::GetIP(TAMSEL::IPManager::ADDRESSFAM::IPv4).value_or("");
