@@ -275,14 +275,16 @@ TEST_F(Tracking, AnAppThatEndsDuringAPostSendsItOnTheNextRun) {
   QuillmereHelper::Init("1160", "");
   Step();
   QuillmereHelper::Track("levelEnd", {"9"});
-  ASSERT_TRUE(StepUntil([&] { return server.RequestsFor("/track.do").size() == 2; }));
-  EXPECT_EQ(QMBrokenNetworkLog::PostsOnTheirWay(), 2u);
+  ASSERT_TRUE(StepUntil([&] { return TrackPosts().size() == 2; }));
+  EXPECT_EQ(QMBrokenNetworkLog::PostsOnTheirWay(), 2u + kDebugBuildEvents);
   // The app ends while both posts wait for their answers.
   engine::DestroyImmediate(engine::GameObject::Find(QuillmereHelper::kObjectName));
-  const auto stored = TAMSEL::SplitStoredQueue(Prefs::GetString(QMBrokenNetworkLog::QMKeyName));
+  auto stored = TAMSEL::SplitStoredQueue(Prefs::GetString(QMBrokenNetworkLog::QMKeyName));
+  std::erase_if(stored, [](const std::string& text) { return IsDebugBuildEvent(engine::Json::parse(text)["events"][0]); });
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(stored[0], server.RequestsFor("/track.do")[0].body);
-  EXPECT_EQ(stored[1], server.RequestsFor("/track.do")[1].body);
+  const auto posts = TrackPosts();
+  EXPECT_EQ(stored[0], posts[0].body);
+  EXPECT_EQ(stored[1], posts[1].body);
   server.ReleaseStalls();
 }
 
