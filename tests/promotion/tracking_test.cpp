@@ -4,6 +4,8 @@
 // minute costs a bounded number of posts, a 400 is dropped at once).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <map>
 #include <string>
@@ -281,10 +283,12 @@ TEST_F(Tracking, AnAppThatEndsDuringAPostSendsItOnTheNextRun) {
   engine::DestroyImmediate(engine::GameObject::Find(QuillmereHelper::kObjectName));
   auto stored = TAMSEL::SplitStoredQueue(Prefs::GetString(QMBrokenNetworkLog::QMKeyName));
   std::erase_if(stored, [](const std::string& text) { return IsDebugBuildEvent(engine::Json::parse(text)["events"][0]); });
-  ASSERT_EQ(stored.size(), 2u);
-  const auto posts = TrackPosts();
-  EXPECT_EQ(stored[0], posts[0].body);
-  EXPECT_EQ(stored[1], posts[1].body);
+  // The two posts run side by side, so they may reach the server in either order.
+  std::vector<std::string> sent;
+  for (const auto& r : TrackPosts()) sent.push_back(r.body);
+  std::sort(stored.begin(), stored.end());
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(stored, sent);
   server.ReleaseStalls();
 }
 
