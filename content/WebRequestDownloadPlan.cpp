@@ -1,5 +1,7 @@
 #include "content/WebRequestDownloadPlan.h"
 
+#include "engine/net/HttpDate.h"
+
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -101,14 +103,5 @@ ResumeAction PlanReply(const ResumeRequest& asked, const ResumeReply& reply, std
 }
 
 std::string HttpDateOfTicks(std::int64_t ticks) {
-  std::time_t t = static_cast<std::time_t>(PartialDownloadFile::UnixOfTicks(ticks));
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday], tm.tm_mday,
-                months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
+  return engine::HttpDate(static_cast<std::time_t>(PartialDownloadFile::UnixOfTicks(ticks)));
 }

@@ -1,5 +1,7 @@
 #include "tools/localserver/LocalServer.h"
 
+#include "engine/net/HttpDate.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -28,17 +30,6 @@ bool SameName(const std::string& a, const std::string& b) {
          });
 }
 
-std::string HttpDate(std::time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday], tm.tm_mday,
-                months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
-}
 
 // One "bytes=first-[last]" or "bytes=-suffix" range against a file of `size`
 // bytes. nullopt: no usable single range (the whole file is sent).
@@ -226,7 +217,7 @@ void LocalServer::Impl::Serve(const httplib::Request& hreq, httplib::Response& h
   }
   const std::int64_t size = st.st_size;
   const std::time_t mtime = st.st_mtime;
-  hres.set_header("Last-Modified", HttpDate(mtime));
+  hres.set_header("Last-Modified", engine::HttpDate(mtime));
   hres.set_header("Accept-Ranges", "bytes");
 
   const std::string ims = req.Header("If-Modified-Since");
