@@ -6,6 +6,7 @@
 
 #include "content/ResourcesManifest.h"
 #include "content/ResourcesPackages.h"
+#include "content/SimpleJsonReader.h"
 #include "content_test_support.h"
 
 using namespace content_test;
@@ -296,6 +297,169 @@ TEST_F(ResourcesManifestTest, MissingFileLoadsAsEmptyAndADamagedOneIsMovedAside)
   ASSERT_TRUE(fresh->Save(file.string()));
   EXPECT_TRUE(ResourcesManifest::Load(file.string()));
   EXPECT_EQ(Read(file.string() + ".corrupt"), "[]");
+}
+
+// Damaged and odd manifests: the manifest's own reader takes each exactly as
+// the generic record reader does (the same record, index and log lines), from
+// a text and from a file, and a damaged file is moved aside either way.
+TEST_F(ResourcesManifestTest, OddManifestsReadAsTheGenericReaderReadsThem) {
+  auto bundle = [](const std::string& name, const std::string& members) {
+    return "\"" + name + "\": {\"AssetBundleName\": \"" + name + "\"" + (members.empty() ? "" : ", ") + members + "}";
+  };
+  auto manifest = [](const std::string& bundles, const std::string& rest = "") {
+    return "{\"Version\": 2, \"AssetBundles\": {" + bundles + "}" + (rest.empty() ? "" : ", ") + rest + "}";
+  };
+  static const char kNulInText[] = "{\"Version\": 1, \"x\": \"a\0b\"}";
+  const std::string deep = std::string(150, '[') + std::string(150, ']');
+  const std::string tooDeep = std::string(201, '[') + std::string(201, ']');
+  struct Case {
+    std::string text;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      // Cut off, not JSON, or not an object.
+      {R"({"Version": 3, "AssetBundles": {)", false},
+      {R"({"Version": 3, "AssetBundles": {"a": {"AssetBundleName": "a", "Assets": ["x)", false},
+      {R"({"Version": 3, "AssetBundles": {"a": {"Size": 12)", false},
+      {R"({"Version": 3)", false},
+      {R"({"Version": 1,})", false},
+      {R"({"Version": 1} x)", false},
+      {R"({}{})", false},
+      {R"({"Version": /* seven */ 7})", false},
+      {R"({"Version": 01})", false},
+      {R"({"Version": 1e400})", false},
+      {"{\"Version\": 1,\f\"Scenes\": {}}", false},
+      {std::string(kNulInText, sizeof kNulInText - 1), false},
+      {"[]", false},
+      {"3", false},
+      {"\"text\"", false},
+      {"null", false},
+      {"{}", true},
+      {"\xEF\xBB\xBF{\"Version\": 5}", true},
+      // Members of the wrong type, and the values each type takes.
+      {R"({"Version": "7"})", false},
+      {R"({"Version": -1})", false},
+      {R"({"Version": 4294967296})", false},
+      {R"({"Version": null})", false},
+      {R"({"Version": true})", true},
+      {R"({"Version": 7.0})", true},
+      {R"({"Version": 7.9})", true},
+      {R"({"Version": -0})", true},
+      {R"({"Version": 1e2})", true},
+      {R"({"AssetBundles": []})", false},
+      {R"({"AssetBundles": "a"})", false},
+      {R"({"AssetBundles": null, "Scenes": null})", true},
+      {R"({"AssetBundles": {"a": null}})", false},
+      {R"({"AssetBundles": {"a": 3}})", false},
+      {R"({"AssetBundles": {"a": {}}})", true},
+      {manifest(bundle("a", R"("Assets": null, "Scenes": null)")), true},
+      {manifest(bundle("a", R"("Assets": "x.png")")), false},
+      {manifest(bundle("a", R"("Assets": [null, "x.png"])")), true},
+      {manifest(bundle("a", R"("Assets": ["x.png", 1, 2])")), false},
+      {manifest(bundle("a", R"("Scenes": [{}])")), false},
+      {manifest(bundle("a", R"("Size": "10")")), false},
+      {manifest(bundle("a", R"("Size": null)")), false},
+      {manifest(bundle("a", R"("Size": 1.5, "CompressSize": true)")), true},
+      {manifest(bundle("a", R"("Size": -9223372036854775808, "CompressSize": 9223372036854775807)")), true},
+      {manifest(bundle("a", R"("Size": 9223372036854775808)")), false},
+      {manifest(bundle("a", R"("Size": -9223372036854775809)")), true},
+      {manifest(bundle("a", R"("Size": 18446744073709551616)")), false},
+      {manifest(bundle("a", R"("LoadOrder": 2147483648)")), false},
+      {manifest(bundle("a", R"("LoadOrder": -2147483648)")), true},
+      {manifest(bundle("a", R"("IsGeneral": 1, "IsCompress": 0)")), true},
+      {manifest(bundle("a", R"("IsGeneral": 18446744073709551615)")), true},
+      {manifest(bundle("a", R"("IsGeneral": 2.0)")), false},
+      {manifest(bundle("a", R"("IsGeneral": "true")")), false},
+      {manifest(bundle("a", R"("IsCompress": null)")), false},
+      {manifest(bundle("a", R"("Crc": -1)")), false},
+      {manifest(bundle("a", R"("Crc": 4294967295)")), true},
+      {manifest(bundle("a", R"("AssetBundleName": null)")), true},
+      {manifest(bundle("a", R"("AssetBundleName": 5)")), false},
+      {manifest("", R"("Scenes": {"L": {"SceneLevelName": null, "ScenePath": "p"}})"), true},
+      {manifest("", R"("Scenes": {"L": {"ScenePath": 1}})"), false},
+      {manifest("", R"("Scenes": {"L": "p"})"), false},
+      {manifest("", R"("Scenes": [])"), false},
+      // Duplicate names: the last value in the place of the first.
+      {manifest(bundle("a", R"("Size": 1)") + ", " + bundle("b", "") + ", " + bundle("a", R"("Size": 2)")), true},
+      {manifest(bundle("a", R"("Size": "x", "Size": 5)")), true},
+      {manifest(bundle("a", R"("Size": 5, "Size": "x")")), false},
+      {manifest(bundle("a", R"("Assets": ["x"], "Assets": ["y", "z"])")), true},
+      {R"({"AssetBundles": {"a": {"Size": 1}}, "Version": 3, "AssetBundles": {"b": {"Size": 2}}})", true},
+      {R"({"Version": "x", "Version": 4})", true},
+      {manifest("", R"("Scenes": {"L": {"ScenePath": "p"}, "L": {"ScenePath": "q"}})"), true},
+      {manifest(bundle("a", R"("Scenes": ["s"])") + ", " + bundle("b", R"("Scenes": ["s"], "Assets": ["s"])")), true},
+      // Members the record does not have, of every shape, are passed over.
+      {manifest(bundle("a", R"("Hash": {"md5": [1, 2.5, -3e-2, true, null, "x"]}, "Note": "\u00e9\n")"),
+                R"("Extra": [[], {}, "\ud83c\udfa8"], "Ratio": 0.25, "Flag": false, "Nothing": null)"),
+       true},
+      {manifest(bundle("a", "\"Deep\": " + deep)), true},
+      {manifest(bundle("a", "\"Deep\": " + tooDeep)), false},
+      {manifest(bundle("a", R"("Size": 3)"), R"("AssetBundles": 4)"), false},
+      // Names with escapes and beyond ASCII, read as the text they stand for.
+      {manifest(bundle("paint/\\u00e9t\\u00e9.bundle", R"("Assets": ["a\"b", "c\\d", "e\/f", "\t"])")), true},
+      {manifest(bundle("绘画/动物.bundle", R"("Assets": ["assets/绘画/狮子.png", "🎨"])")), true},
+      {manifest(bundle("a", "\"Assets\": [\"\xff\"]")), false},
+      {manifest(bundle("a", "\"Assets\": [\"\xc0\xaf\"]")), false},
+      {manifest(bundle("a", "\"Assets\": [\"\xed\xa0\x80\"]")), false},
+      {manifest(bundle("a", "\"Assets\": [\"\xf4\x90\x80\x80\"]")), false},
+      {manifest(bundle("a", "\"Assets\": [\"\xe4\xb8\"]")), false},
+      {manifest(bundle("a", R"("Assets": ["\ud800"])")), false},
+      {manifest(bundle("a", "\"Assets\": [\"tab\there\"]")), false},
+      {manifest(bundle("a", R"("Assets": ["\x"])")), false},
+  };
+
+  const fs::path file = temp / "odd" / "ResourcesManifest.cfg";
+  using Lines = std::vector<std::pair<std::string, engine::LogType>>;
+  auto linesOf = [](const LogCapture& log) {
+    Lines lines;
+    for (const auto& line : log.lines()) lines.emplace_back(line.message, line.type);
+    return lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Lines expectedLines;
+    std::shared_ptr<ResourcesManifestRawData> expected;
+    {
+      LogCapture log;
+      expected = SimpleJsonReader::ReadFromString<ResourcesManifestRawData>(c.text);
+      expectedLines = linesOf(log);
+    }
+    ASSERT_EQ(expected != nullptr, c.loads);
+    {
+      LogCapture log;
+      auto read = ResourcesManifest::LoadContent(c.text);
+      EXPECT_EQ(linesOf(log), expectedLines);
+      ASSERT_EQ(read != nullptr, c.loads);
+      if (read) {
+        EXPECT_EQ(PackFileText(*read->RawData), PackFileText(*expected));
+        const auto index = expected->Build();
+        EXPECT_EQ(read->Data->AssetTable, index->AssetTable);
+        EXPECT_EQ(read->Data->SceneTable, index->SceneTable);
+      }
+    }
+
+    // From a file: the same lines, and a damaged file moved aside.
+    Write(file, c.text);
+    {
+      LogCapture log;
+      EXPECT_EQ(SimpleJsonReader::ReadStateFile<ResourcesManifestRawData>(file.string()) != nullptr, c.loads);
+      expectedLines = linesOf(log);
+    }
+    fs::remove(file.string() + ".corrupt");
+    Write(file, c.text);
+    {
+      LogCapture log;
+      auto read = ResourcesManifest::Load(file.string());
+      EXPECT_EQ(linesOf(log), expectedLines);
+      EXPECT_EQ(read != nullptr, c.loads);
+      if (read) {
+        EXPECT_EQ(PackFileText(*read->RawData), PackFileText(*expected));
+      }
+      EXPECT_EQ(fs::exists(file), c.loads);
+      EXPECT_EQ(fs::exists(file.string() + ".corrupt"), !c.loads);
+    }
+    fs::remove(file.string() + ".corrupt");
+  }
 }
 
 // ---------------------------------------------------------------- packages
