@@ -15,7 +15,8 @@
 // (pixels covered by them), ms_per_move; the painter draws each stamp twice
 // (the canvas and its particle mask). The undo benchmarks time snapshot
 // pushes against a memcpy of the same two targets (and, while the recording is
-// under its budget, against a memcpy into freshly allocated storage).
+// under its budget, against a memcpy into freshly allocated storage), with the
+// next snapshot's storage made ready on a worker thread and without.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <sys/mman.h>
@@ -28,6 +29,7 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -359,11 +361,18 @@ void BM_BucketVsPixman(benchmark::State& state) {
   engine::World::Reset();
 }
 
-// Undo snapshots at 1024 x 1024: 100 strokes of the line brush, each followed
-// by a push with the recording's default limits (its byte budget); ms_per_push times the pushes
-// alone and bytes_held is what the recording keeps after the 100. The anchor
-// is BM_SnapshotMemcpy: one memcpy of the same two targets into buffers
-// already made.
+// Undo snapshots at 1024 x 1024: 100 strokes of the line brush from an empty
+// recording, as a user's first 100 strokes, each followed by a push with the
+// recording's default limits (its byte budget). The anchor is a memcpy of the
+// same two targets into buffers already made, timed in turn with each push.
+// The argument is readyAhead (0: every push while under the budget fills
+// fresh storage, as before; 1: the storage is made ready on a worker thread).
+// Counters: ms_per_push, the wall-clock average over the 100 (any wait for the
+// worker included) and push_vs_memcpy, its ratio to the anchor's;
+// cpu_ms_per_push and cpu_push_vs_memcpy, the same on the thread CPU clock;
+// ms_per_push_under_budget and ms_per_push_at_budget split the average;
+// fresh_memcpy_ms, a memcpy into freshly mapped memory; bytes_held, what the
+// recording keeps after the 100, and ready_bytes, what it has made ready beside.
 constexpr int kSnapshotSide = 1024;
 constexpr int kSnapshotStrokes = 100;
 
@@ -372,66 +381,85 @@ void BM_SnapshotPush(benchmark::State& state) {
   SetUpWorld(n, n);
   auto* p = MakePainter<SkeletonPainter::LinePainter>(n, n);
   const auto pts = StrokePoints(n, n);
-  double seconds = 0, bytes = 0, steadySeconds = 0, copySeconds = 0, freshCopySeconds = 0;
+  double seconds = 0, cpuSeconds = 0, bytes = 0, ready = 0, steadySeconds = 0, copySeconds = 0, cpuCopySeconds = 0,
+         freshCopySeconds = 0;
   std::int64_t pushes = 0, steadyPushes = 0;
   const std::size_t pixels = static_cast<std::size_t>(n) * n;
   std::vector<Color32> canvasCopy(pixels), maskCopy(pixels);
+  using Clock = std::chrono::steady_clock;
   for (auto _ : state) {
     SkeletonPainter::CanvasRecording recording;
+    recording.readyAhead = state.range(0) != 0;
     for (int stroke = 0; stroke < kSnapshotStrokes; ++stroke) {
       for (int k = 0; k < 3; ++k) {
         const auto& q = pts[static_cast<std::size_t>((stroke * 2 + k) % kMoves)];
         p->Drawing({q.x, static_cast<float>(n) - q.y, 10.f}, nullptr, false);
       }
       p->EndDraw();
-      int undo = 0, redo = 0;
-      const auto t0 = std::chrono::steady_clock::now();
       const bool full = recording.bytesHeld() + 2 * sizeof(Color32) * n * n > recording.byteBudget;
+      if (!full) {
+        // Under the budget a push fills storage the process has never
+        // touched: a copy into fresh memory shows what that costs.
+        const auto t2 = Clock::now();
+        // (mmap, so that malloc's own thresholds are left as the pushes set them).
+        const std::size_t freshBytes = 2 * pixels * sizeof(Color32);
+        void* map = ::mmap(nullptr, freshBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map != MAP_FAILED) {
+          auto* fresh = static_cast<Color32*>(map);
+          std::memcpy(fresh, p->Rt()->pixelData().data(), pixels * sizeof(Color32));
+          std::memcpy(fresh + pixels, p->PMRt()->pixelData().data(), pixels * sizeof(Color32));
+          benchmark::DoNotOptimize(fresh);
+          freshCopySeconds += std::chrono::duration<double>(Clock::now() - t2).count();
+          ::munmap(map, freshBytes);
+        }
+      }
+      // The anchor, timed in turn with the push: a memcpy of the same two
+      // targets. Whichever runs second finds the pixels in the cache, so the
+      // two take turns at going first.
+      const auto anchor = [&] {
+        const auto t1 = Clock::now();
+        const double c1 = bench::ThreadSeconds();
+        std::memcpy(canvasCopy.data(), p->Rt()->pixelData().data(), pixels * sizeof(Color32));
+        std::memcpy(maskCopy.data(), p->PMRt()->pixelData().data(), pixels * sizeof(Color32));
+        benchmark::DoNotOptimize(canvasCopy.data());
+        benchmark::DoNotOptimize(maskCopy.data());
+        cpuCopySeconds += bench::ThreadSeconds() - c1;
+        copySeconds += std::chrono::duration<double>(Clock::now() - t1).count();
+      };
+      if (stroke % 2 == 0) anchor();
+      int undo = 0, redo = 0;
+      const auto t0 = Clock::now();
+      const double c0 = bench::ThreadSeconds();
       recording.PushRecording(p->Rt().get(), p->PMRt().get(), false, undo, redo);
-      const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      cpuSeconds += bench::ThreadSeconds() - c0;
+      const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
       seconds += dt;
       ++pushes;
       if (full) {
         steadySeconds += dt;
         ++steadyPushes;
       }
-      // The anchor, timed in turn: a memcpy of the same two targets.
-      const auto t1 = std::chrono::steady_clock::now();
-      std::memcpy(canvasCopy.data(), p->Rt()->pixelData().data(), pixels * sizeof(Color32));
-      std::memcpy(maskCopy.data(), p->PMRt()->pixelData().data(), pixels * sizeof(Color32));
-      benchmark::DoNotOptimize(canvasCopy.data());
-      benchmark::DoNotOptimize(maskCopy.data());
-      copySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
-      if (!full) {
-        // Under the budget a push fills storage the process has never
-        // touched: the floor there is a copy into fresh memory.
-        const auto t2 = std::chrono::steady_clock::now();
-        // (mmap, so that malloc's own thresholds are left as the pushes set them).
-        const std::size_t freshBytes = 2 * pixels * sizeof(Color32);
-        void* map = ::mmap(nullptr, freshBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map == MAP_FAILED) continue;
-        auto* fresh = static_cast<Color32*>(map);
-        std::memcpy(fresh, p->Rt()->pixelData().data(), pixels * sizeof(Color32));
-        std::memcpy(fresh + pixels, p->PMRt()->pixelData().data(), pixels * sizeof(Color32));
-        benchmark::DoNotOptimize(fresh);
-        freshCopySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
-        ::munmap(map, freshBytes);
-      }
+      if (stroke % 2 != 0) anchor();
     }
     bytes = static_cast<double>(recording.bytesHeld());
+    ready = static_cast<double>(recording.readyBytes());
   }
-  state.counters["ms_per_push"] = seconds * 1e3 / static_cast<double>(std::max<std::int64_t>(pushes, 1));
-  state.counters["bytes_held"] = bytes;
-  // Once the budget is reached, a push reuses the pixels of the snapshot it drops.
-  state.counters["ms_per_push_at_budget"] =
-      steadySeconds * 1e3 / static_cast<double>(std::max<std::int64_t>(steadyPushes, 1));
-  state.counters["ms_per_push_under_budget"] = (seconds - steadySeconds) * 1e3 /
-                                              static_cast<double>(std::max<std::int64_t>(pushes - steadyPushes, 1));
-  state.counters["fresh_memcpy_ms"] =
-      freshCopySeconds * 1e3 / static_cast<double>(std::max<std::int64_t>(pushes - steadyPushes, 1));
-  state.counters["memcpy_ms"] = copySeconds * 1e3 / static_cast<double>(std::max<std::int64_t>(pushes, 1));
+  const auto per = [](double s, std::int64_t count) {
+    return s * 1e3 / static_cast<double>(std::max<std::int64_t>(count, 1));
+  };
+  state.counters["ms_per_push"] = per(seconds, pushes);
   state.counters["push_vs_memcpy"] = seconds / std::max(copySeconds, 1e-12);
-  state.SetLabel("1024x1024, 100 strokes");
+  state.counters["cpu_ms_per_push"] = per(cpuSeconds, pushes);
+  state.counters["cpu_push_vs_memcpy"] = cpuSeconds / std::max(cpuCopySeconds, 1e-12);
+  state.counters["memcpy_ms"] = per(copySeconds, pushes);
+  state.counters["bytes_held"] = bytes;
+  state.counters["ready_bytes"] = ready;
+  // Once the budget is reached, a push reuses the pixels of the snapshot it drops.
+  state.counters["ms_per_push_at_budget"] = per(steadySeconds, steadyPushes);
+  state.counters["ms_per_push_under_budget"] = per(seconds - steadySeconds, pushes - steadyPushes);
+  state.counters["fresh_memcpy_ms"] = per(freshCopySeconds, pushes - steadyPushes);
+  state.SetLabel(std::string("1024x1024, 100 strokes from empty, ") +
+                 (state.range(0) ? "storage made ready ahead" : "nothing made ready ahead"));
   engine::World::Reset();
 }
 
@@ -483,7 +511,7 @@ void BM_SnapshotMemcpy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SnapshotReadBackAsBefore)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SnapshotPush)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SnapshotPush)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SnapshotMemcpy)->Unit(benchmark::kMillisecond);
 
 #define PAINTER_BENCH(P) BENCHMARK_TEMPLATE(BM_Painter, P)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)

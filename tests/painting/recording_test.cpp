@@ -20,8 +20,8 @@ using namespace SkeletonPainter;
 
 class RecordingTest : public PainterTest {
  protected:
-  LinePainter* Line() {
-    auto* p = Make<LinePainter>(32, 32);
+  LinePainter* Line(int side = 32) {
+    auto* p = Make<LinePainter>(side, side);
     p->set_PenTexs({SoftBrush(6)});
     p->set_PenColors({Color::red});
     p->set_DrawParticle(true);
@@ -193,6 +193,94 @@ TEST_F(RecordingTest, TheByteBudgetDropsTheOldestWhateverTheCap) {
       EXPECT_EQ(Differences(Pixels(*p->Rt()), pictures[static_cast<std::size_t>(5 - k)]), 0) << k;
     }
     engine::DestroyImmediate(p->gameObject());
+  }
+}
+
+// While the recording grows, the next snapshot's storage is made ready on a
+// worker after each push: one snapshot's worth at most, none once the
+// recording reuses what it drops, none after Clear; never part of
+// bytesHeld, and every snapshot still holds exactly its picture.
+TEST_F(RecordingTest, StorageIsMadeReadyOnlyWhileTheRecordingGrows) {
+  constexpr std::size_t kSnapshot = 2 * 32 * 32 * 4;
+  struct Case {
+    bool readyAhead;
+    std::size_t budget;
+    int cap;
+    std::vector<std::size_t> ready;  // readyBytes after each push
+  };
+  const Case cases[] = {
+      {true, 0, 0, {kSnapshot, kSnapshot, kSnapshot, kSnapshot, kSnapshot}},  // no limit: always growing
+      {true, 3 * kSnapshot, 0, {kSnapshot, kSnapshot, 0, 0, 0}},            // full at three
+      {true, 0, 2, {kSnapshot, 0, 0, 0, 0}},                                // the cap, not the budget
+      {false, 0, 0, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.budget << " bytes, cap " << c.cap << ", ready ahead " << c.readyAhead);
+    auto* p = Line();
+    CanvasRecording r;
+    r.readyAhead = c.readyAhead;
+    r.byteBudget = c.budget;
+    r.recordingMaxNum = c.cap;
+    std::vector<std::vector<Color32>> pictures, masks;
+    for (std::size_t i = 0; i < c.ready.size(); ++i) {
+      Tap(*p, 4.f + 5 * static_cast<float>(i), 10.f + 3 * static_cast<float>(i));
+      pictures.push_back(Pixels(*p->Rt()));
+      masks.push_back(Pixels(*p->PMRt()));
+      Push(r, *p);
+      EXPECT_EQ(r.readyBytes(), c.ready[i]) << "after push " << i;
+      EXPECT_EQ(r.bytesHeld(), static_cast<std::size_t>(r.count()) * kSnapshot);
+    }
+    const std::size_t first = pictures.size() - static_cast<std::size_t>(r.count());
+    for (int k = 0; k < r.count(); ++k) {
+      const auto& node = r.nodes()[static_cast<std::size_t>(k)];
+      EXPECT_EQ(Differences(Pixels(*node.Main), pictures[first + static_cast<std::size_t>(k)]), 0) << k;
+      EXPECT_EQ(Differences(Pixels(*node.Mask), masks[first + static_cast<std::size_t>(k)]), 0) << k;
+    }
+    // An undo and a push drop the redo snapshot and reuse it: what was made ready stays for later.
+    int undo = 0, redo = 0;
+    r.PopUndoRecording(p->CanvasMat().get(), undo, redo);
+    Tap(*p, 20, 20);
+    const auto last = Pixels(*p->Rt());
+    Push(r, *p);
+    EXPECT_EQ(r.readyBytes(), c.ready.back());
+    EXPECT_EQ(Differences(Pixels(*r.nodes().back().Main), last), 0);
+    r.Clear();
+    EXPECT_EQ(r.readyBytes(), 0u);
+    EXPECT_EQ(r.count(), 0);
+    engine::DestroyImmediate(p->gameObject());
+  }
+}
+
+// A canvas of another size finds no ready storage of its size and is copied
+// whole all the same; a recording cleared or destroyed straight after a push,
+// with its worker still busy, goes cleanly.
+TEST_F(RecordingTest, ReadyStorageOfTheWrongSizeOrLeftBehind) {
+  auto* small = Line(32);
+  Tap(*small, 10, 10);
+  const auto smallPicture = Pixels(*small->Rt());
+  auto* large = Line(48);
+  Tap(*large, 30, 12);
+  const auto largePicture = Pixels(*large->Rt()), largeMask = Pixels(*large->PMRt());
+  {
+    CanvasRecording r;
+    Push(r, *small);
+    Push(r, *large);
+    EXPECT_EQ(r.nodes().back().Main->width(), 48);
+    EXPECT_EQ(Differences(Pixels(*r.nodes().back().Main), largePicture), 0);
+    EXPECT_EQ(Differences(Pixels(*r.nodes().back().Mask), largeMask), 0);
+    EXPECT_EQ(r.readyBytes(), std::size_t{2 * 48 * 48 * 4});
+    Push(r, *small);
+    EXPECT_EQ(Differences(Pixels(*r.nodes().back().Main), smallPicture), 0);
+    EXPECT_EQ(Differences(Pixels(*r.nodes()[1].Main), largePicture), 0) << "the snapshot before is untouched";
+  }
+  for (int round = 0; round < 8; ++round) {
+    CanvasRecording r;
+    Push(r, *large);
+    if (round % 2) {
+      r.Clear();
+      Push(r, *small);
+      EXPECT_EQ(Differences(Pixels(*r.nodes().back().Main), smallPicture), 0);
+    }
   }
 }
 
