@@ -12,6 +12,7 @@ namespace detail {
 struct RoutineState;
 Component* RoutineOwner(RoutineState* state);
 int RoutineFixedStepSet(RoutineState* state, int value);
+void RoutineAwaitedBy(RoutineState* child, RoutineState* parent);
 }  // namespace detail
 
 namespace {
@@ -67,7 +68,10 @@ void WaitForAsync::await_suspend(Routine::Handle h) const {
 void Routine::promise_type::NestedAwaiter::await_suspend(Routine::Handle h) {
   Component* owner = h.promise().state ? detail::RoutineOwner(h.promise().state) : nullptr;
   RoutineHandle child = owner ? World::StartRoutine(owner, std::move(nested)) : RoutineHandle();
-  // The parent goes on in the frame after the child has ended.
+  // A child that ended in its first step lets the parent go on next frame,
+  // as every wait does; one that runs on resumes the parent in the step it
+  // ends, so a chain of steps costs no frame per link.
+  if (child.IsRunning()) detail::RoutineAwaitedBy(child.state().get(), h.promise().state);
   Wait(h, RoutinePhase::Update, [child] { return !child.IsRunning(); }, NextFrameNumber());
 }
 

@@ -17,13 +17,16 @@
 namespace engine {
 
 namespace detail {
-struct RoutineState {
+struct RoutineState : std::enable_shared_from_this<RoutineState> {
   Routine::Handle handle;
   Component* owner = nullptr;
   Ref<Component> ownerRef;
   bool running = true;
   bool resuming = false;
   int fixedStepSet = 0;
+  // The routine awaiting this one as its nested step: it goes on as soon as
+  // this one ends, in the same step.
+  std::weak_ptr<RoutineState> awaitedBy;
 };
 }  // namespace detail
 
@@ -506,6 +509,9 @@ void World::DestroyImmediate(Object* object) {
 
 namespace {
 
+void Resume(const std::shared_ptr<detail::RoutineState>& st);
+void ResumeAwaiting(detail::RoutineState& ended);
+
 void FinishRoutine(detail::RoutineState* st) {
   st->running = false;
   if (st->handle) {
@@ -542,10 +548,17 @@ void Resume(const std::shared_ptr<detail::RoutineState>& st) {
       }
     }
     FinishRoutine(st.get());
+    ResumeAwaiting(*st);
   } else if (!st->running) {
     // Stopped from inside its own step.
     FinishRoutine(st.get());
   }
+}
+
+void ResumeAwaiting(detail::RoutineState& ended) {
+  auto parent = ended.awaitedBy.lock();
+  ended.awaitedBy.reset();
+  if (parent && parent->running && !parent->resuming && parent->handle) Resume(parent);
 }
 
 void RunRoutines(RoutinePhase phase) {
@@ -805,5 +818,8 @@ void World::Reset() {
 
 namespace engine::detail {
 Component* RoutineOwner(RoutineState* state) { return state ? state->owner : nullptr; }
+void RoutineAwaitedBy(RoutineState* child, RoutineState* parent) {
+  if (child && parent) child->awaitedBy = parent->weak_from_this();
+}
 int RoutineFixedStepSet(RoutineState* state, int value) { return state->fixedStepSet = value; }
 }  // namespace engine::detail

@@ -204,9 +204,12 @@ TEST_F(RoutineWaits, WhenEachWaitResumes) {
        },
        // Started earlier, the other routine ends earlier in the same pass.
        {"o0@0", "w.before@0", "o1@1", "o2@2", "o.end@3", "o~", "w.after@3"}},
-      {"nested routines: the parent goes on the frame after the child ends",
+      {"nested routines: the parent goes on in the step its child ends",
        [](auto&) { return Parent(); },
-       {"parent.1@0", "child.1@0", "child.2@1", "parent.2@2", "second.1@2", "second.2@3", "parent.3@4"}},
+       {"parent.1@0", "child.1@0", "child.2@1", "parent.2@1", "second.1@1", "second.2@2", "parent.3@2"}},
+      {"a chain of nested routines ends in one step",
+       [](auto&) { return Around("top", Around("mid", Child("leaf"))); },
+       {"top.before@0", "mid.before@0", "leaf.1@0", "leaf.2@1", "mid.after@1", "top.after@1"}},
       {"awaiting a routine that ends at once",
        [](auto&) { return Around("i", Instant("inner")); },
        {"i.before@0", "inner@0", "i.after@1"}},
@@ -352,6 +355,26 @@ TEST_F(RoutineLifetime, StopAllAndStopFromInside) {
   Step(3);
   EXPECT_EQ(TakeMarks(), (Marks{"inside.1@3", "inside.2@4", "inside~"}));
   EXPECT_FALSE(self.IsRunning());
+}
+
+TEST_F(RoutineLifetime, ChildStoppingItsParentInItsLastStep) {
+  struct Steps {
+    static Routine Child(Host* owner) {
+      co_await NextFrame();
+      owner->StopAllRoutines();
+      Mark("child.last");
+    }
+    static Routine Parent(Host* owner) {
+      Sentinel s{"parent"};
+      co_await Child(owner);
+      Mark("parent.never");
+    }
+  };
+  RoutineHandle h = host->StartRoutine(Steps::Parent(host));
+  Step(3);
+  EXPECT_EQ(TakeMarks(), (Marks{"parent~", "child.last@1"}));
+  EXPECT_FALSE(h.IsRunning());
+  EXPECT_EQ(World::RunningRoutineCount(), 0);
 }
 
 TEST_F(RoutineLifetime, RoutineDestroyingItsOwnObject) {
