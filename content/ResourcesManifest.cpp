@@ -1,5 +1,11 @@
 #include "content/ResourcesManifest.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string_view>
+
 #include "content/SimpleJsonReader.h"
 #include "content/SimpleJsonWriter.h"
 #include "engine/core/Log.h"
@@ -8,40 +14,383 @@ using engine::Log;
 
 namespace {
 
-std::string Trim(const std::string& text) {
+std::string_view Trim(std::string_view text) {
   const char* blanks = " \t\r\n\f\v";
   auto first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
+  if (first == std::string_view::npos) return {};
   auto last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
+}
+
+// Reads a manifest text straight into the record, with no document tree in
+// between: a pack's manifest lists tens of thousands of bundles, and a tree of
+// them costs more to build and free than the record itself.
+//
+// It takes only what it is sure of: JSON text without escapes, whole numbers
+// and the record's members once each, of the types the record reader takes.
+// On anything else (a syntax error, an escape, a fraction, a member twice, a
+// value of the wrong type) it gives up and the record reader reads the text
+// instead, with its own error lines.
+class ManifestText {
+ public:
+  explicit ManifestText(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Read(ResourcesManifestFile& out) {
+    unsigned seen = 0;
+    const bool read = Members([&](std::string_view key) {
+      if (key == "Version") return Once(seen, 1) && Integer(out.Version);
+      if (key == "AssetBundles") return Once(seen, 2) && Table(out.AssetBundles, [&](auto& b) { return Bundle(b); });
+      if (key == "Scenes") return Once(seen, 4) && Table(out.Scenes, [&](auto& s) { return Scene(s); });
+      return Skip(0);
+    });
+    SkipBlanks();
+    return read && p_ == end_;
+  }
+
+ private:
+  // Deepest nesting of a member the record does not have.
+  static constexpr int kSkipDepth = 64;
+
+  static bool Once(unsigned& seen, unsigned bit) {
+    if (seen & bit) return false;
+    seen |= bit;
+    return true;
+  }
+
+  void SkipBlanks() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool Take(char c) {
+    SkipBlanks();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  bool Literal(std::string_view word) {
+    SkipBlanks();
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  // An object's members in text order; member reads the value after the key.
+  template <typename F>
+  bool Members(F&& member) {
+    if (!Take('{')) return false;
+    if (Take('}')) return true;
+    do {
+      std::string_view key;
+      if (!Text(key) || !Take(':') || !member(key)) return false;
+    } while (Take(','));
+    return Take('}');
+  }
+  template <typename F>
+  bool Items(F&& item) {
+    if (!Take('[')) return false;
+    if (Take(']')) return true;
+    do {
+      if (!item()) return false;
+    } while (Take(','));
+    return Take(']');
+  }
+
+  // A text without escapes, checked to be UTF-8 as the JSON parser checks it.
+  bool Text(std::string_view& out) {
+    if (!Take('"')) return false;
+    const char* start = p_;
+    while (p_ != end_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+        ++p_;
+        return true;
+      }
+      if (c == '\\' || c < 0x20) return false;
+      if (c < 0x80) {
+        ++p_;
+      } else if (!Utf8Sequence(c)) {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool Utf8Sequence(unsigned char lead) {
+    std::size_t trail = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) trail = 1;
+    else if (lead == 0xE0) trail = 2, low = 0xA0;
+    else if (lead == 0xED) trail = 2, high = 0x9F;
+    else if (lead >= 0xE1 && lead <= 0xEF) trail = 2;
+    else if (lead == 0xF0) trail = 3, low = 0x90;
+    else if (lead == 0xF4) trail = 3, high = 0x8F;
+    else if (lead >= 0xF1 && lead <= 0xF3) trail = 3;
+    else return false;
+    if (static_cast<std::size_t>(end_ - p_) <= trail) return false;
+    for (std::size_t i = 1; i <= trail; ++i) {
+      const auto c = static_cast<unsigned char>(p_[i]);
+      if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return false;
+    }
+    p_ += trail + 1;
+    return true;
+  }
+
+  // A whole number as the JSON parser keeps one: a negative one within
+  // 64-bit signed range, another within unsigned range.
+  bool Whole(bool& negative, std::uint64_t& magnitude) {
+    SkipBlanks();
+    negative = p_ != end_ && *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+    magnitude = 0;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') {
+        const auto digit = static_cast<std::uint64_t>(*p_ - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+        ++p_;
+      }
+    }
+    if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E' || (*p_ >= '0' && *p_ <= '9'))) return false;
+    return !negative || magnitude <= std::uint64_t{1} << 63;
+  }
+
+  // A whole number within T's range, or a boolean as 0 or 1.
+  template <typename T>
+  bool Integer(T& out) {
+    if (Literal("true")) return out = 1, true;
+    if (Literal("false")) return out = 0, true;
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    if (!Whole(negative, magnitude)) return false;
+    using L = std::numeric_limits<T>;
+    if (!negative) {
+      if (magnitude > static_cast<std::uint64_t>(L::max())) return false;
+      out = static_cast<T>(magnitude);
+    } else if constexpr (std::is_signed_v<T>) {
+      if (magnitude > static_cast<std::uint64_t>(L::max()) + 1) return false;
+      out = static_cast<T>(-static_cast<std::int64_t>(magnitude - 1) - 1);
+    } else {
+      if (magnitude != 0) return false;
+      out = 0;
+    }
+    return true;
+  }
+  // A boolean, or a whole number as whether it is not zero.
+  bool Boolean(bool& out) {
+    if (Literal("true")) return out = true, true;
+    if (Literal("false")) return out = false, true;
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    if (!Whole(negative, magnitude)) return false;
+    out = magnitude != 0;
+    return true;
+  }
+  // A text, or null as an empty one.
+  bool String(std::string& out) {
+    if (Literal("null")) return out.clear(), true;
+    std::string_view text;
+    if (!Text(text)) return false;
+    out.assign(text);
+    return true;
+  }
+  // A list of texts, or null as an empty list.
+  bool Strings(std::vector<std::string>& out) {
+    out.clear();
+    if (Literal("null")) return true;
+    return Items([&] { return String(out.emplace_back()); });
+  }
+  // Entries by name in text order, or null as none; a name twice gives up.
+  template <typename V, typename F>
+  bool Table(engine::OrderedMap<std::string, V>& out, F&& entry) {
+    out.clear();
+    if (Literal("null")) return true;
+    std::string name;
+    return Members([&](std::string_view key) {
+      name.assign(key);
+      auto [it, added] = out.try_emplace(name);
+      return added && entry(it->second);
+    });
+  }
+
+  bool Bundle(ResourcesManifestFile::AssetBundle& b) {
+    unsigned seen = 0;
+    return Members([&](std::string_view key) {
+      if (key == "AssetBundleName") return Once(seen, 1) && String(b.AssetBundleName);
+      if (key == "Assets") return Once(seen, 2) && Strings(b.Assets);
+      if (key == "Scenes") return Once(seen, 4) && Strings(b.Scenes);
+      if (key == "Size") return Once(seen, 8) && Integer(b.Size);
+      if (key == "LoadOrder") return Once(seen, 16) && Integer(b.LoadOrder);
+      if (key == "IsGeneral") return Once(seen, 32) && Boolean(b.IsGeneral);
+      if (key == "CompressSize") return Once(seen, 64) && Integer(b.CompressSize);
+      if (key == "IsCompress") return Once(seen, 128) && Boolean(b.IsCompress);
+      if (key == "Crc") return Once(seen, 256) && Integer(b.Crc);
+      return Skip(0);
+    });
+  }
+  bool Scene(ResourcesManifestFile::Scene& s) {
+    unsigned seen = 0;
+    return Members([&](std::string_view key) {
+      if (key == "SceneLevelName") return Once(seen, 1) && String(s.SceneLevelName);
+      if (key == "ScenePath") return Once(seen, 2) && String(s.ScenePath);
+      if (key == "SceneConfigPath") return Once(seen, 4) && String(s.SceneConfigPath);
+      return Skip(0);
+    });
+  }
+
+  // Passes over a value the record does not keep.
+  bool Skip(int depth) {
+    if (depth > kSkipDepth) return false;
+    SkipBlanks();
+    if (p_ == end_) return false;
+    std::string_view text;
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    switch (*p_) {
+      case '{': return Members([&](std::string_view) { return Skip(depth + 1); });
+      case '[': return Items([&] { return Skip(depth + 1); });
+      case '"': return Text(text);
+      case 't': return Literal("true");
+      case 'f': return Literal("false");
+      case 'n': return Literal("null");
+      default: return Whole(negative, magnitude);
+    }
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+// The manifest of a text as the record reader would give it, or null when
+// that reader has to read it.
+std::shared_ptr<ResourcesManifestRawData> ReadDirect(std::string_view text) {
+  auto out = std::make_shared<ResourcesManifestRawData>();
+  return ManifestText(text).Read(*out) ? out : nullptr;
 }
 
 }  // namespace
 
 std::shared_ptr<ResourcesManifestRawData> ResourcesManifestRawData::Load(const std::string& file) {
-  return SimpleJsonReader::ReadStateFile<ResourcesManifestRawData>(file);
+  // As SimpleJsonReader::ReadStateFile, with the direct read first.
+  std::string text;
+  if (file.empty() || !simple_json_detail::ReadText(file, text)) return nullptr;
+  if (auto direct = ReadDirect(text)) return direct;
+  auto out = std::make_shared<ResourcesManifestRawData>();
+  if (!text.empty() &&
+      simple_json_detail::Map(text, *out, simple_json_detail::Where<ResourcesManifestRawData>("ReadFromFile", file)))
+    return out;
+  simple_json_detail::MoveAside(file);
+  return nullptr;
 }
 
 std::shared_ptr<ResourcesManifestRawData> ResourcesManifestRawData::LoadContent(const std::string& text) {
-  return SimpleJsonReader::ReadFromString<ResourcesManifestRawData>(Trim(text));
+  const std::string_view trimmed = Trim(text);
+  if (auto direct = ReadDirect(trimmed)) return direct;
+  return SimpleJsonReader::ReadFromString<ResourcesManifestRawData>(std::string(trimmed));
 }
 
 bool ResourcesManifestRawData::Save(const std::string& file) const { return SimpleJsonWriter::WriteToFile(*this, file); }
 
 std::shared_ptr<ResourcesManifestData> ResourcesManifestRawData::Build() const {
   auto data = std::make_shared<ResourcesManifestData>();
-  std::size_t assets = 0, scenes = 0;
+  std::size_t assets = 0, assetBytes = 0, scenes = 0, sceneBytes = 0;
   for (const auto& [key, bundle] : AssetBundles) {
     assets += bundle.Assets.size();
     scenes += bundle.Scenes.size();
+    for (const std::string& asset : bundle.Assets) assetBytes += asset.size();
+    for (const std::string& scene : bundle.Scenes) sceneBytes += scene.size();
+    if (!bundle.Assets.empty()) assetBytes += bundle.AssetBundleName.size();
+    if (!bundle.Scenes.empty()) sceneBytes += bundle.AssetBundleName.size();
   }
-  data->AssetTable.reserve(assets);
-  data->SceneTable.reserve(scenes);
+  data->AssetTable.Reserve(assets, assetBytes);
+  data->SceneTable.Reserve(scenes, sceneBytes);
+  std::size_t number = 0;
   for (const auto& [key, bundle] : AssetBundles) {
-    for (const std::string& asset : bundle.Assets) data->AssetTable[asset].push_back(bundle.AssetBundleName);
-    for (const std::string& scene : bundle.Scenes) data->SceneTable.try_emplace(scene, bundle.AssetBundleName);
+    for (const std::string& asset : bundle.Assets) data->AssetTable.Add(asset, number, bundle.AssetBundleName);
+    for (const std::string& scene : bundle.Scenes) data->SceneTable.Add(scene, number, bundle.AssetBundleName);
+    ++number;
   }
   return data;
+}
+
+void BundleTable::Reserve(std::size_t texts, std::size_t bytes) {
+  texts_.reserve(texts_.size() + bytes);
+  entries_.reserve(entries_.size() + texts);
+  listings_.reserve(listings_.size() + texts);
+  std::size_t slots = 16;
+  while (slots < 2 * (entries_.size() + texts)) slots *= 2;
+  if (slots > slots_.size()) Rehash(slots);
+}
+
+BundleTable::Span BundleTable::Store(std::string_view text) {
+  Span span{texts_.size(), text.size()};
+  texts_.append(text);
+  return span;
+}
+
+std::uint32_t BundleTable::Find(std::string_view text) const {
+  std::size_t slot = 0;
+  return slots_.empty() ? kNone : Probe(text, std::hash<std::string_view>()(text), slot);
+}
+
+std::uint32_t BundleTable::Probe(std::string_view text, std::uint64_t hash, std::size_t& slot) const {
+  const std::uint64_t tag = hash >> 32;
+  const std::size_t mask = slots_.size() - 1;
+  for (slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t s = slots_[slot];
+    if (s == 0) return kNone;
+    const auto entry = static_cast<std::uint32_t>((s & 0xFFFFFFFFu) - 1);
+    if ((s >> 32) == tag && View(entries_[entry].text) == text) return entry;
+  }
+}
+
+void BundleTable::Rehash(std::size_t slots) {
+  slots_.assign(slots, 0);
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    const std::string_view text = View(entries_[e].text);
+    const std::uint64_t hash = std::hash<std::string_view>()(text);
+    std::size_t at = 0;
+    Probe(text, hash, at);
+    slots_[at] = (hash >> 32 << 32) | (e + 1);
+  }
+}
+
+void BundleTable::Add(std::string_view text, std::size_t bundle, std::string_view bundleName) {
+  if (2 * (entries_.size() + 1) > slots_.size()) Rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+  const std::uint64_t hash = std::hash<std::string_view>()(text);
+  std::size_t at = 0;
+  std::uint32_t entry = Probe(text, hash, at);
+  if (entry == kNone) {
+    entry = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back(Entry{Store(text)});
+    slots_[at] = (hash >> 32 << 32) | (std::uint64_t{entry} + 1);
+  }
+  if (bundle != lastBundle_) {
+    names_.push_back(Store(bundleName));
+    lastBundle_ = bundle;
+  }
+  const auto listing = static_cast<std::uint32_t>(listings_.size());
+  listings_.push_back(Listing{static_cast<std::uint32_t>(names_.size() - 1)});
+  Entry& e = entries_[entry];
+  if (e.last == kNone) e.first = listing;
+  else listings_[e.last].next = listing;
+  e.last = listing;
+}
+
+std::vector<std::string> BundleTable::Bundles(std::string_view text) const {
+  std::vector<std::string> names;
+  const std::uint32_t entry = Find(text);
+  if (entry == kNone) return names;
+  for (std::uint32_t l = entries_[entry].first; l != kNone; l = listings_[l].next)
+    names.emplace_back(View(names_[listings_[l].bundle]));
+  return names;
+}
+
+std::optional<std::string_view> BundleTable::First(std::string_view text) const {
+  const std::uint32_t entry = Find(text);
+  if (entry == kNone) return std::nullopt;
+  return View(names_[listings_[entries_[entry].first].bundle]);
 }
 
 std::shared_ptr<ResourcesManifest> ResourcesManifest::FromRaw(std::shared_ptr<ResourcesManifestRawData> raw) {
@@ -97,8 +446,7 @@ std::vector<std::string> ResourcesManifest::GetAllAssetBundleName(const std::str
     Log::Error("ResourceManifest AssetTable is null, can not load:" + assetPath);
     return {};
   }
-  auto it = Data->AssetTable.find(assetPath);
-  return it == Data->AssetTable.end() ? std::vector<std::string>{} : it->second;
+  return Data->AssetTable.Bundles(assetPath);
 }
 
 std::string ResourcesManifest::GetAssetBundleNameByScene(const std::string& scenePath) const {
@@ -106,12 +454,12 @@ std::string ResourcesManifest::GetAssetBundleNameByScene(const std::string& scen
     Log::Error("Data.SceneTable == null");
     return {};
   }
-  auto it = Data->SceneTable.find(scenePath);
-  if (it == Data->SceneTable.end()) {
+  auto bundle = Data->SceneTable.First(scenePath);
+  if (!bundle) {
     Log::Error("Data.SceneTable.ContainsKey false:" + scenePath);
     return {};
   }
-  return it->second;
+  return std::string(*bundle);
 }
 
 std::string ResourcesManifest::GetAssetBundleNameBySceneLevelName(const std::string& sceneLevelName) const {

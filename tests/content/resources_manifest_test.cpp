@@ -1,6 +1,7 @@
 // "ResourcesManifest.cfg" and "ResourcesPackage.cfg": read from real files,
 // indexed, queried and saved back in the same form.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,28 @@ const char* kManifest = R"({
     "Paint_Art": {"SceneLevelName": "Paint_Art", "ScenePath": "Assets/Paint/Scenes/Art.scene", "SceneConfigPath": ""}
   }
 })";
+
+// The index answers as plain maps of the record would: an asset to every
+// bundle listing it, a scene to the first, both in file order.
+void ExpectIndexOf(const ResourcesManifestRawData& record, const ResourcesManifest& manifest) {
+  std::map<std::string, std::vector<std::string>> assets;
+  std::map<std::string, std::string> scenes;
+  for (const auto& [key, bundle] : record.AssetBundles) {
+    for (const std::string& asset : bundle.Assets) assets[asset].push_back(bundle.AssetBundleName);
+    for (const std::string& scene : bundle.Scenes) scenes.try_emplace(scene, bundle.AssetBundleName);
+  }
+  ASSERT_TRUE(manifest.Data);
+  EXPECT_EQ(manifest.Data->AssetTable.size(), assets.size());
+  EXPECT_EQ(manifest.Data->SceneTable.size(), scenes.size());
+  for (const auto& [asset, bundles] : assets) {
+    EXPECT_EQ(manifest.GetAllAssetBundleName(asset), bundles) << asset;
+    EXPECT_TRUE(manifest.Data->AssetTable.contains(asset)) << asset;
+  }
+  for (const auto& [scene, bundle] : scenes) {
+    EXPECT_EQ(manifest.GetAssetBundleNameByScene(scene), bundle) << scene;
+    EXPECT_EQ(manifest.Data->SceneTable.count(scene), 1u) << scene;
+  }
+}
 
 class ResourcesManifestTest : public ContentTest {
  protected:
@@ -432,9 +455,7 @@ TEST_F(ResourcesManifestTest, OddManifestsReadAsTheGenericReaderReadsThem) {
       ASSERT_EQ(read != nullptr, c.loads);
       if (read) {
         EXPECT_EQ(PackFileText(*read->RawData), PackFileText(*expected));
-        const auto index = expected->Build();
-        EXPECT_EQ(read->Data->AssetTable, index->AssetTable);
-        EXPECT_EQ(read->Data->SceneTable, index->SceneTable);
+        ExpectIndexOf(*expected, *read);
       }
     }
 
