@@ -1,6 +1,12 @@
 #include "painting/CanvasSurface.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/render/Material.h"
 #include "engine/render/RenderTexture.h"
@@ -21,7 +27,28 @@ void CanvasSurface::Fill(const engine::Color& color) const {
   if (!target_) return;
   target_->Create();
   auto pixels = target_->pixelData();
-  std::fill(pixels.begin(), pixels.end(), engine::Color32(color));
+  const engine::Color32 c(color);
+#if defined(__SSE2__)
+  std::uint32_t word;
+  std::memcpy(&word, &c, 4);
+  engine::Color32* p = pixels.data();
+  const std::size_t n = pixels.size();
+  std::size_t i = 0;
+  for (; i < n && (reinterpret_cast<std::uintptr_t>(p + i) & 15u) != 0; ++i) p[i] = c;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(word));
+  // A target larger than the caches is written past them (as memset does
+  // with large blocks): the stores need not read the old lines first.
+  constexpr std::size_t kStreamFrom = std::size_t{4} << 20;
+  if (pixels.size_bytes() >= kStreamFrom) {
+    for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), v);
+    _mm_sfence();
+  } else {
+    for (; i + 4 <= n; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p + i), v);
+  }
+  for (; i < n; ++i) p[i] = c;
+#else
+  std::fill(pixels.begin(), pixels.end(), c);
+#endif
 }
 
 engine::PixelBounds Union(const engine::PixelBounds& a, const engine::PixelBounds& b) {

@@ -104,11 +104,7 @@ const Decoded& Decode(const Material& m) {
 void FillSpan(Color32* out, int count, Color32 c) {
   if (count <= 0) return;
   out[0] = c;
-  for (int filled = 1; filled < count;) {
-    const int n = std::min(filled, count - filled);
-    std::memcpy(out + filled, out, static_cast<std::size_t>(n) * sizeof(Color32));
-    filled += n;
-  }
+  engine::RepeatPixels(out, 1, count);
 }
 
 // engine::Tint's arithmetic, (c * t + 127) / 255 per channel, four pixels at
@@ -175,16 +171,32 @@ void Multiply(Color32* out, const Color32* with, int count) {
   }
 }
 
+// The coordinates of the span's first pixel over the canvas (see SampleOverCanvas).
+SpanCoords CanvasCoords(const ShaderSpan& span, double s0, double t0, double scaleX, double scaleY) {
+  const double w = span.target.width(), h = span.target.height();
+  return {s0 + (span.x + 0.5) / w * scaleX, scaleX / w, t0 + (span.y + 0.5) / h * scaleY};
+}
+
+// After how many pixels the texture repeats along the span (0: it does not),
+// when its scale is exactly one texel a pixel (a tile at its own size).
+int CanvasPeriod(const Texture& tex, engine::TextureWrapMode wrap, const SpanCoords& at) {
+  return std::fabs(at.ds) * tex.width() == 1.0 ? engine::SpanPeriod(tex, wrap, at) : 0;
+}
+
 // The texture at the canvas pixels of the span: s runs 0 to scaleX across the
 // target, t 0 to scaleY down it, from offset (s0, t0).
-// Repeated textures are sampled a texture width at a time, which keeps the
-// sampler on its fast path (a span reaching over more than the texture's
-// width takes a slower one).
+// Other repeated textures are sampled a texture width at a time, which keeps
+// the sampler on its fast path (a span reaching over more than the texture's
+// width takes a slower one); one that repeats along the span is sampled
+// whole (the sampler copies its period).
 void SampleOverCanvas(const ShaderSpan& span, const Texture& tex, double s0, double t0, double scaleX, double scaleY,
                       engine::TextureWrapMode wrap, Color32* into) {
-  const double w = span.target.width(), h = span.target.height();
-  const double ds = scaleX / w, t = t0 + (span.y + 0.5) / h * scaleY;
-  const double first = s0 + (span.x + 0.5) / w * scaleX;
+  const SpanCoords at = CanvasCoords(span, s0, t0, scaleX, scaleY);
+  if (CanvasPeriod(tex, wrap, at) > 0) {
+    engine::SampleSpan(tex, tex.filterMode(), wrap, at, span.count, into);
+    return;
+  }
+  const double ds = at.ds, t = at.t, first = at.s0;
   const double texelsPerPixel = std::fabs(ds) * tex.width();
   const int piece = texelsPerPixel > 0 ? static_cast<int>(std::max(1.0, (tex.width() - 2) / texelsPerPixel)) : span.count;
   for (int i = 0; i < span.count; i += piece) {
@@ -240,6 +252,18 @@ void MaskSpan(const ShaderSpan& span) {
 
 void GlitterSpan(const ShaderSpan& span) {
   const Decoded& d = Decode(span.material);
+  if (d.brushTex && IsWhite(span.mainTexture)) {
+    // The tiled texture alone (the bucket): where it repeats along the span,
+    // one period is sampled and tinted and the rest copied.
+    const SpanCoords at = CanvasCoords(span, 0.0, 0.0, d.tileX, d.tileY);
+    const int period = CanvasPeriod(*d.brushTex, engine::TextureWrapMode::Repeat, at);
+    if (period > 0 && period < span.count) {
+      engine::SampleSpan(*d.brushTex, d.brushTex->filterMode(), engine::TextureWrapMode::Repeat, at, period, span.out);
+      FastTint(span.out, period, d.tint);
+      engine::RepeatPixels(span.out, period, span.count);
+      return;
+    }
+  }
   if (d.brushTex)
     TimesCanvasTexture(span, *d.brushTex, 0.0, 0.0, d.tileX, d.tileY, engine::TextureWrapMode::Repeat);
   else

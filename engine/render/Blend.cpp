@@ -219,6 +219,19 @@ void OverSpan(int cutoff, const Color32* src, Color32* dst, int count) {
     return _mm_or_si128(_mm_and_si128(drop, d), _mm_andnot_si128(drop, out));
   };
   int i = 0;
+  // Runs of sixteen opaque pixels (a filled area) are copied with one test.
+  for (; i + 16 <= count; i += 16) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+    const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+    const __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12));
+    const __m128i all = _mm_and_si128(_mm_and_si128(s0, s1), _mm_and_si128(s2, s3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alpha), alpha)) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), s1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), s2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), s3);
+  }
   for (; i + 4 <= count; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     // Four clear pixels keep the destination, four opaque ones replace it

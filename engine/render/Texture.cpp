@@ -10,6 +10,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/render/ImageCodec.h"
+#include "engine/render/SamplerParts.h"
 #include "engine/render/Texture2D.h"
 
 #if defined(__SSE2__)
@@ -43,11 +44,13 @@ int Texture::ToPixel(float value) {
 
 // ---------------------------------------------------------------- sampling
 
-namespace {
+namespace sampler {
 
+namespace {
 constexpr double kFixedOne = 65536.0;
 // Keeps fixed-point coordinates far from int64 overflow whatever a shader asks.
 constexpr double kFixedLimit = 1073741824.0 * kFixedOne;
+}  // namespace
 
 std::int64_t ToFixed(double texels) {
   double f = texels * kFixedOne;
@@ -65,6 +68,7 @@ std::int64_t ToFixed(double texels) {
 }
 
 #if defined(__SSE2__)
+namespace {
 // For each horizontal fraction fx: the pair (256 - fx, fx) four times, as
 // _mm_madd_epi16 takes it against interleaved left and right texels.
 struct PairWeightTable {
@@ -76,17 +80,78 @@ struct PairWeightTable {
   const std::uint16_t* operator[](unsigned fx) const { return w[fx]; }
 };
 constexpr PairWeightTable kPairWeights;
+}  // namespace
 
-// The vertical sums are kept minus 32768 so that they fit signed 16-bit
-// lanes; the horizontal weights add up to 256, so 32768 * 256 comes back in
-// the constant, with the rounding half.
-constexpr int kBiasBack = 32768 * 256 + 32768;
+const std::uint16_t* PairWeights(unsigned fx) { return kPairWeights[fx & 0xFFu]; }
+#endif
 
+std::uint16_t* VerticalBuffer(std::size_t entries) {
+  thread_local std::vector<std::uint16_t> buffer;
+  if (buffer.size() < entries) buffer.resize(entries);
+  return buffer.data();
+}
+
+int Wrap(std::int64_t i, int n, TextureWrapMode mode) {
+  if (mode == TextureWrapMode::Clamp) return static_cast<int>(std::clamp<std::int64_t>(i, 0, n - 1));
+  std::int64_t r = i % n;
+  return static_cast<int>(r < 0 ? r + n : r);
+}
+
+
+void VerticalSums(const Color32* row0, const Color32* row1, int w, TextureWrapMode wrap, unsigned fy,
+                  std::int64_t first, std::int64_t n, bool window, bool biased, std::uint16_t* v) {
+  const std::uint16_t bias = biased ? 0x8000 : 0;
+  auto blendTexel = [&](std::int64_t k) {
+    const int t = window ? Wrap(first + k, w, wrap) : static_cast<int>(k);
+    const Color32 a = row0[t], c = row1[t];
+    v[4 * k + 0] = static_cast<std::uint16_t>((a.r * (256 - fy) + c.r * fy) ^ bias);
+    v[4 * k + 1] = static_cast<std::uint16_t>((a.g * (256 - fy) + c.g * fy) ^ bias);
+    v[4 * k + 2] = static_cast<std::uint16_t>((a.b * (256 - fy) + c.b * fy) ^ bias);
+    v[4 * k + 3] = static_cast<std::uint16_t>((a.a * (256 - fy) + c.a * fy) ^ bias);
+  };
+  std::int64_t k = 0;
+#if defined(__SSE2__)
+  if (window) {
+    // Texels left of the row wrap one by one; inside the row, four at a time.
+    for (; k < n && first + k < 0; ++k) blendTexel(k);
+    const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    auto sums = [&](__m128i a, __m128i c) {
+      return _mm_xor_si128(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(c, w1)), flip);
+    };
+    for (; k + 4 <= n && first + k + 4 <= w; k += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + first + k));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + first + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k),
+                       sums(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k + 8),
+                       sums(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero)));
+    }
+    for (; k + 2 <= n && first + k + 2 <= w; k += 2) {
+      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + first + k));
+      const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + first + k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k),
+                       sums(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero)));
+    }
+  }
+#endif
+  for (; k < n; ++k) blendTexel(k);
+}
+
+}  // namespace sampler
+
+using sampler::kOneTexel;
+using sampler::ToFixed;
+using sampler::Wrap;
+
+namespace {
+
+#if defined(__SSE2__)
 // One pixel from its left and right vertical sums (lanes 0-3 and 4-7 of ab),
 // as four 32-bit channels.
 inline __m128i HorizontalPixel(__m128i ab, __m128i weights) {
   const __m128i pairs = _mm_unpacklo_epi16(ab, _mm_srli_si128(ab, 8));
-  return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(kBiasBack)), 16);
+  return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(sampler::kBiasBack)), 16);
 }
 
 inline void StoreFour(Color32* out, __m128i p0, __m128i p1, __m128i p2, __m128i p3) {
@@ -99,12 +164,6 @@ inline void StoreOne(Color32* out, __m128i p) {
   std::memcpy(static_cast<void*>(out), &word, 4);
 }
 #endif
-
-inline int Wrap(std::int64_t i, int n, TextureWrapMode mode) {
-  if (mode == TextureWrapMode::Clamp) return static_cast<int>(std::clamp<std::int64_t>(i, 0, n - 1));
-  std::int64_t r = i % n;
-  return static_cast<int>(r < 0 ? r + n : r);
-}
 
 // count texels of a row, one per pixel from column first on (a whole-texel
 // step): what both filters give when every pixel centre sits on a texel centre.
@@ -143,9 +202,14 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
     std::fill(out, out + count, Color32{});
     return;
   }
-  constexpr std::int64_t kOneTexel = 65536;
   // At most 2^14 texels a pixel, so that stepping a span never overflows.
   const std::int64_t step = std::clamp<std::int64_t>(ToFixed(at.ds * w), -(std::int64_t{1} << 30), std::int64_t{1} << 30);
+  // A repeating span longer than its period: the first period, then copies.
+  if (wrap == TextureWrapMode::Repeat && step == kOneTexel && count > w) {
+    SampleSpan(tex, filter, wrap, at, w, out);
+    RepeatPixels(out, w, count);
+    return;
+  }
   if (filter == FilterMode::Point) {
     const Color32* row = tex.row(Wrap(ToFixed(at.t * h) >> 16, h, wrap));
     std::int64_t x = ToFixed(at.s0 * w);
@@ -188,45 +252,8 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
 #else
   const bool biased = false;
 #endif
-  const std::uint16_t bias = biased ? 0x8000 : 0;
-  thread_local std::vector<std::uint16_t> vertical;
-  if (vertical.size() < static_cast<std::size_t>(4 * n + 8)) vertical.resize(static_cast<std::size_t>(4 * n + 8));
-  std::uint16_t* v = vertical.data();
-  auto blendTexel = [&](std::int64_t k) {
-    const int t = window ? Wrap(first + k, w, wrap) : static_cast<int>(k);
-    const Color32 a = row0[t], c = row1[t];
-    v[4 * k + 0] = static_cast<std::uint16_t>((a.r * (256 - fy) + c.r * fy) ^ bias);
-    v[4 * k + 1] = static_cast<std::uint16_t>((a.g * (256 - fy) + c.g * fy) ^ bias);
-    v[4 * k + 2] = static_cast<std::uint16_t>((a.b * (256 - fy) + c.b * fy) ^ bias);
-    v[4 * k + 3] = static_cast<std::uint16_t>((a.a * (256 - fy) + c.a * fy) ^ bias);
-  };
-  std::int64_t k = 0;
-#if defined(__SSE2__)
-  if (window) {
-    // Texels left of the row wrap one by one; inside the row, four at a time.
-    for (; k < n && first + k < 0; ++k) blendTexel(k);
-    const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm_set1_epi16(static_cast<short>(fy));
-    const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    auto sums = [&](__m128i a, __m128i c) {
-      return _mm_xor_si128(_mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(c, w1)), flip);
-    };
-    for (; k + 4 <= n && first + k + 4 <= w; k += 4) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + first + k));
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + first + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k),
-                       sums(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k + 8),
-                       sums(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero)));
-    }
-    for (; k + 2 <= n && first + k + 2 <= w; k += 2) {
-      const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + first + k));
-      const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + first + k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 4 * k),
-                       sums(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero)));
-    }
-  }
-#endif
-  for (; k < n; ++k) blendTexel(k);
+  std::uint16_t* v = sampler::VerticalBuffer(static_cast<std::size_t>(4 * n + 8));
+  sampler::VerticalSums(row0, row1, w, wrap, fy, first, n, window, biased, v);
   std::int64_t x = x0;
   int i = 0;
 #if defined(__SSE2__)
@@ -235,9 +262,9 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
       // One texel a pixel: the same horizontal weights all along, and pixel
       // i + 1's left texel is pixel i's right one.
       const __m128i weights =
-          _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights[static_cast<unsigned>((x0 >> 8) & 0xFF)]));
+          _mm_load_si128(reinterpret_cast<const __m128i*>(sampler::PairWeights(static_cast<unsigned>((x0 >> 8) & 0xFF))));
       const std::uint16_t* base = v + 4 * ((x0 >> 16) - first);
-      const __m128i bias32 = _mm_set1_epi32(kBiasBack);
+      const __m128i bias32 = _mm_set1_epi32(sampler::kBiasBack);
       auto pixel = [&](__m128i pairs) {
         return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), bias32), 16);
       };
@@ -256,7 +283,7 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
     auto pixel = [&](std::int64_t at) {
       const unsigned fx = static_cast<unsigned>((at >> 8) & 0xFF);
       const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * ((at >> 16) - first)));
-      return HorizontalPixel(ab, _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights[fx])));
+      return HorizontalPixel(ab, _mm_load_si128(reinterpret_cast<const __m128i*>(sampler::PairWeights(fx))));
     };
     for (; i + 4 <= count; i += 4, x += 4 * step)
       StoreFour(out + i, pixel(x), pixel(x + step), pixel(x + 2 * step), pixel(x + 3 * step));
@@ -273,6 +300,21 @@ void SampleSpan(const Texture& tex, FilterMode filter, TextureWrapMode wrap, con
                      static_cast<std::uint8_t>((a[1] * (256 - fx) + b[1] * fx + 32768u) >> 16),
                      static_cast<std::uint8_t>((a[2] * (256 - fx) + b[2] * fx + 32768u) >> 16),
                      static_cast<std::uint8_t>((a[3] * (256 - fx) + b[3] * fx + 32768u) >> 16));
+  }
+}
+
+int SpanPeriod(const Texture& texture, TextureWrapMode wrap, const SpanCoords& at) {
+  const int w = texture.width();
+  if (wrap != TextureWrapMode::Repeat || w <= 0 || texture.height() <= 0) return 0;
+  return ToFixed(at.ds * w) == 65536 ? w : 0;
+}
+
+void RepeatPixels(Color32* pixels, int period, int count) {
+  if (period <= 0) return;
+  for (int filled = period; filled < count;) {
+    const int n = std::min(filled, count - filled);
+    std::memcpy(static_cast<void*>(pixels + filled), pixels, static_cast<std::size_t>(n) * sizeof(Color32));
+    filled += n;
   }
 }
 

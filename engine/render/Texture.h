@@ -84,6 +84,13 @@ void SampleSpan(const Texture& texture, FilterMode filter, TextureWrapMode wrap,
                 Color32* out);
 // One sample at (s, t).
 Color32 SampleTexture(const Texture& texture, double s, double t);
+// After how many pixels a span's samples repeat: the texture's width when it
+// wraps by repeating and the span steps exactly one texel a pixel (pixel
+// i + width reads the texels of pixel i, a whole row further on); 0 otherwise.
+int SpanPeriod(const Texture& texture, TextureWrapMode wrap, const SpanCoords& at);
+// pixels[i] = pixels[i - period] for every i from period to count, by doubling
+// copies.
+void RepeatPixels(Color32* pixels, int period, int count);
 
 // Makes Resources::Load<Texture2D> (and <Texture>) and bundles decode ".png",
 // ".jpg" and ".jpeg" files. Runs by itself when the render layer is linked;

@@ -876,6 +876,32 @@ TEST_F(Blend, SpecialisedKernelsAgreeWithTheReference) {
       }
 }
 
+// Filled areas reach the over kernels as spans that start with a long run of
+// opaque pixels (copied in blocks); runs of every length up to past two
+// blocks, then anything, at unaligned starts.
+TEST_F(Blend, OverKernelsCopyLeadingOpaqueRuns) {
+  using F = BlendFactor;
+  const BlendState states[] = {{F::SrcAlpha, F::OneMinusSrcAlpha, F::One, F::OneMinusSrcAlpha, 0},
+                               BlendState::Pair(F::SrcAlpha, F::OneMinusSrcAlpha)};
+  std::mt19937 rng(4242);
+  for (const BlendState& base : states)
+    for (const int cutoff : {0, 3, 255})
+      for (int opaque = 0; opaque <= 40; ++opaque)
+        for (const int rest : {0, 1, 5, 16}) {
+          BlendState st = base;
+          st.cutoff = cutoff;
+          const int n = opaque + rest, skip = opaque % 4;
+          auto src = RandomPixels(rng, static_cast<std::size_t>(n + skip));
+          for (int i = 0; i < opaque; ++i) src[static_cast<std::size_t>(skip + i)].a = 255;
+          auto dst = RandomPixels(rng, static_cast<std::size_t>(n + skip));
+          auto ref = dst;
+          blend::ReferenceSpan(st, src.data() + skip, ref.data() + skip, n);
+          blend::FastSpan(st, src.data() + skip, dst.data() + skip, n);
+          ASSERT_EQ(ref, dst) << "alpha " << int(st.srcAlpha) << ", cutoff " << cutoff << ", " << opaque
+                              << " opaque then " << rest;
+        }
+}
+
 // ================================================================ Immediate
 
 using Immediate = RenderTest;

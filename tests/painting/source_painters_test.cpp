@@ -2,6 +2,9 @@
 // line and the scribble.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "engine/render/Shader.h"
 #include "painting/BucketPainter.h"
 #include "painting/GlitterLinePainter.h"
 #include "painting/PainterShaders.h"
@@ -82,6 +85,34 @@ TEST_F(SourcePaintersTest, GoldenBucketForms) {
   laid->Init();
   Tap(*laid, 1, 1);
   ExpectGolden("bucket_scribble", *laid->Rt());
+}
+
+// A canvas wider than the caches, of a size no tile or vector divides: the
+// tiled fill repeats the tinted tile exactly on every pixel, and the mask is
+// marked to its last pixel.
+TEST_F(SourcePaintersTest, BucketOnALargeCanvasRepeatsTheTintedTileEverywhere) {
+  std::mt19937 rng(5);
+  std::vector<Color32> tile(16 * 16);
+  for (auto& c : tile)
+    c = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), 255};
+  const Color pen(0.9f, 0.2f, 0.4f, 1.f);
+  std::vector<Color32> tinted = tile;
+  engine::Tint(tinted.data(), static_cast<int>(tinted.size()), Color32(pen));
+  for (const int side : {1030, 101}) {
+    auto* p = Make<BucketPainter>(side, side);
+    p->set_PenColors({pen});
+    p->set_SourceTex(MakeTexture(16, 16, tile, engine::FilterMode::Bilinear));
+    p->set_DrawParticle(true);
+    p->Init();
+    Tap(*p, 1, 1);
+    const auto canvas = Pixels(*p->Rt());
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        ASSERT_EQ(canvas[static_cast<std::size_t>(y * side + x)], tinted[static_cast<std::size_t>((y % 16) * 16 + x % 16)])
+            << side << ": pixel " << x << ", " << y;
+    for (const auto& c : Pixels(*p->PMRt())) ASSERT_EQ(c, kRed) << side;
+    engine::DestroyImmediate(p->gameObject());
+  }
 }
 
 TEST_F(SourcePaintersTest, CanvasStateFollowsTheObjectsHeight) {
