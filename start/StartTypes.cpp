@@ -32,6 +32,7 @@
 #include "painting/lua/PaintingBindings.h"
 #include "shell/ShellTypes.h"
 #include "shell/lua/LuaHostBindings.h"
+#include "panels/PanelTypes.h"
 #include "promotion/PromotionTypes.h"
 #include "promotion/lua/PromotionBindings.h"
 #include "promotion/lua/TrackingBindings.h"
@@ -83,6 +84,7 @@ void RegisterStartTypes() {
   RegisterToolkitScreenTypes();
   RegisterToolkitIKTypes();
   RegisterToolkitCameraTypes();
+  RegisterPanelTypes();
   RegisterPromotionTypes();
   static bool done = false;
   if (done) return;
