@@ -7,7 +7,9 @@
 
 #include <time.h>
 
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "bench/ThreadClock.h"
@@ -16,6 +18,22 @@
 #include "engine/core/Transform.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+
+// Blocks this thread took through operator new (the binding's own C++
+// allocations: strings, shared pointers, containers).
+thread_local long long g_newCalls = 0;
+
+// GCC cannot see that these replace the pair it checks new and delete against.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  ++g_newCalls;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -172,7 +190,8 @@ BENCHMARK(BM_HostCallsLua)->Unit(benchmark::kMillisecond);
 // (c) Vector properties: transform.position read (and written) from Lua
 // against a bound method of the same object returning the three numbers.
 // A counting hook in front of the state's allocator gives the Lua heap
-// allocations per call; the state's own count, the C heap (malloc) blocks.
+// allocations per call; the state's own count, the C heap (malloc) blocks
+// under the Lua heap; the operator new count, the binding's C++ allocations.
 struct AllocCount {
   lua_Alloc inner = nullptr;
   void* innerUd = nullptr;
@@ -198,13 +217,17 @@ function three(n) local t = tr; local s = 0; for i = 1, n do local x, y, z = t:P
 void BM_LuaVectorProperty(benchmark::State& state) {
   engine::Log::SetEcho(false);
   engine::lua::RegisterEngineBindings();
-  engine::lua::Bind<engine::Transform>("engine.Transform")
-      .Method("PositionXYZ", [](const engine::Transform& t, engine::lua::Out<float>& y, engine::lua::Out<float>& z) {
-        engine::Vector3 p = t.position();
-        y = p.y;
-        z = p.z;
-        return p.x;
-      });
+  static bool bound = false;  // once: a second Method call would add an overload
+  if (!bound) {
+    bound = true;
+    engine::lua::Bind<engine::Transform>("engine.Transform")
+        .Method("PositionXYZ", [](const engine::Transform& t, engine::lua::Out<float>& y, engine::lua::Out<float>& z) {
+          engine::Vector3 p = t.position();
+          y = p.y;
+          z = p.z;
+          return p.x;
+        });
+  }
   const bool pooled = state.range(1) != 0;
   engine::lua::State::SetPooledHeap(pooled);
   engine::lua::State lua;
@@ -220,13 +243,14 @@ void BM_LuaVectorProperty(benchmark::State& state) {
   lua_setallocf(lua.L(), &CountingAlloc, &count);
   const char* fn = state.range(0) == 0 ? "vec_read" : "vec_write";
   double prop = 0, method = 0, calls = 0;
-  long long propAllocs = 0, propBytes = 0, propHeap = 0;
+  long long propAllocs = 0, propBytes = 0, propHeap = 0, propNew = 0;
   for (auto _ : state) {
-    const long long a0 = count.allocations, b0 = count.bytes, h0 = lua.HeapAllocations();
+    const long long a0 = count.allocations, b0 = count.bytes, h0 = lua.HeapAllocations(), n0 = g_newCalls;
     prop += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>(fn, kCalls)); });
     propAllocs += count.allocations - a0;
     propBytes += count.bytes - b0;
     propHeap += lua.HeapAllocations() - h0;
+    propNew += g_newCalls - n0;
     method += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>("three", kCalls)); });
     calls += kCalls;
   }
@@ -239,6 +263,7 @@ void BM_LuaVectorProperty(benchmark::State& state) {
   // Blocks taken from the C heap (malloc) per call: the Lua heap recycles small blocks.
   state.counters["heap_allocs_per_call"] = pooled ? static_cast<double>(propHeap) / calls
                                                  : static_cast<double>(propAllocs) / calls;
+  state.counters["new_per_call"] = static_cast<double>(propNew) / calls;
   state.SetLabel(std::string(fn) + (pooled ? ", pooled Lua heap" : ", C heap") + " vs t:PositionXYZ()");
   engine::DestroyImmediate(go);
 }

@@ -450,12 +450,14 @@ struct SetterValue<S, std::enable_if_t<std::is_member_function_pointer_v<S>>> {
   using type = typename FirstParam<typename MemberFnSig<S>::type>::type;
 };
 
+// The value for a member assignment; the error names the member ("property 'x': ...").
+// The text is built only on failure: an assignment allocates nothing of its own.
 template <typename V>
-Plain<V> ReadValue(lua_State* L, int idx, const std::string& what) {
+Plain<V> ReadValue(lua_State* L, int idx, const char* kind, const std::string& name) {
   try {
     return Convert<Plain<V>>::Get(L, idx);
   } catch (const ConversionError& e) {
-    throw ConversionError(what + ": " + e.what());
+    throw ConversionError(std::string(kind) + " '" + name + "': " + e.what());
   }
 }
 
@@ -480,7 +482,7 @@ class PropertyMember final : public Member {
     } else {
       using V = typename SetterValue<S>::type;
       C* self = static_cast<C*>(t.self);
-      Plain<V> v = ReadValue<V>(L, value, "property '" + name + "'");
+      Plain<V> v = ReadValue<V>(L, value, "property", name);
       CallWithSelf(set_, self, std::move(v));
     }
   }
@@ -520,7 +522,7 @@ class FieldMember final : public Member {
         }
         static_cast<C*>(t.self)->*m_ = std::move(v);
       } else {
-        static_cast<C*>(t.self)->*m_ = ReadValue<M>(L, value, "field '" + name + "'");
+        static_cast<C*>(t.self)->*m_ = ReadValue<M>(L, value, "field", name);
       }
     }
   }
@@ -542,7 +544,7 @@ class StaticPropertyMember final : public Member {
       throw ConversionError("property '" + name + "' is read-only");
     } else {
       using V = typename FirstParam<SigOf<S>>::type;
-      set_(ReadValue<V>(L, value, "property '" + name + "'"));
+      set_(ReadValue<V>(L, value, "property", name));
     }
   }
   bool Writable() const override { return !std::is_same_v<S, std::nullptr_t>; }
@@ -568,7 +570,7 @@ class StaticFieldMember final : public Member {
       (void)L, (void)value;
       throw ConversionError("field '" + name + "' is read-only");
     } else {
-      *v_ = ReadValue<V>(L, value, "field '" + name + "'");
+      *v_ = ReadValue<V>(L, value, "field", name);
     }
   }
   bool Writable() const override { return !std::is_const_v<V>; }

@@ -38,8 +38,9 @@ void EnsureStack(lua_State* L, int slots) {
 }
 
 HostBox* ToBox(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TUSERDATA || lua_rawlen(L, idx) != sizeof(HostBox)) return nullptr;
-  auto* b = static_cast<HostBox*>(lua_touserdata(L, idx));
+  void* p = lua_touserdata(L, idx);  // null unless a userdata; light ones have no length
+  if (!p || lua_rawlen(L, idx) != sizeof(HostBox)) return nullptr;
+  auto* b = static_cast<HostBox*>(p);
   return b->magic == HostBox::kMagic ? b : nullptr;
 }
 
@@ -312,12 +313,18 @@ namespace {
 
 // ---- members ----------------------------------------------------------------
 
+// The box's object as the member's owner class.
+void* MemberSelf(const HostBox* b, const Member* m) {
+  void* p = b->Pointer();
+  return b->cls == m->owner ? p : Upcast(b->cls, p, m->owner);
+}
+
 bool GetInstanceMember(lua_State* L, const Member* m, ErrorText& err) noexcept {
   try {
     HostBox* b = ToBox(L, 1);
     if (!b) throw ConversionError("not a host object");
     if (b->Dead()) throw MissingReferenceError(DestroyedText(b->cls));
-    m->Get(L, Target{Upcast(b->cls, b->Pointer(), m->owner), b});
+    m->Get(L, Target{MemberSelf(b, m), b});
     return true;
   } catch (const std::exception& e) {
     err.Set(m->owner->luaName + "." + m->name + ": " + e.what());
@@ -332,7 +339,7 @@ bool SetInstanceMember(lua_State* L, const Member* m, ErrorText& err) noexcept {
     HostBox* b = ToBox(L, 1);
     if (!b) throw ConversionError("not a host object");
     if (b->Dead()) throw MissingReferenceError(DestroyedText(b->cls));
-    m->Set(L, Target{Upcast(b->cls, b->Pointer(), m->owner), b}, 3);
+    m->Set(L, Target{MemberSelf(b, m), b}, 3);
     return true;
   } catch (const std::exception& e) {
     err.Set(m->owner->luaName + "." + m->name + ": " + e.what());
@@ -360,16 +367,14 @@ const char* KeyText(lua_State* L, int idx) {
   return k ? k : "?";
 }
 
-// __index of host objects. upvalue 1: methods, upvalue 2: members.
+// __index of host objects. upvalue 1: every instance name, a method's
+// function or a member's Member* (a light userdata).
 int InstanceIndex(lua_State* L) {
   lua_settop(L, 2);
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return 1;
-  lua_pop(L, 1);
-  lua_pushvalue(L, 2);
-  if (lua_rawget(L, lua_upvalueindex(2)) != LUA_TLIGHTUSERDATA) return 1;  // unknown: nil
-  const auto* m = static_cast<const Member*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
+  // The key (at the top) is replaced by what it names: a method is the
+  // result as it stands, an unknown name gives nil.
+  if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 1;
+  const auto* m = static_cast<const Member*>(lua_touserdata(L, 2));
   ErrorText err;
   if (!GetInstanceMember(L, m, err)) RaiseText(L, err);
   return 1;
@@ -677,9 +682,19 @@ void InstallClass(lua_State* L, StateImpl& s, const ClassDesc* c, int host) {
     if (c->instanceMembers.empty()) {
       lua_pushvalue(L, methods);  // methods only: the VM looks them up without a call
     } else {
-      lua_pushvalue(L, methods);
-      lua_pushvalue(L, members);
-      lua_pushcclosure(L, &InstanceIndex, 2);
+      // One lookup per access: members, then the methods over them (a method wins a shared name).
+      lua_createtable(L, 0, static_cast<int>(c->instanceMembers.size() + c->instanceMethods.size()) + 1);
+      for (const Member* m : c->instanceMembers) {
+        lua_pushlightuserdata(L, const_cast<Member*>(m));
+        lua_setfield(L, -2, m->name.c_str());
+      }
+      lua_pushnil(L);
+      while (lua_next(L, methods) != 0) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
+      }
+      lua_pushcclosure(L, &InstanceIndex, 1);
     }
     lua_setfield(L, -2, "__index");
     lua_pushvalue(L, members);

@@ -59,6 +59,8 @@ class Brush : public engine::Component {
 
   const std::string& color() const { return color_; }
   void set_color(std::string c) { color_ = std::move(c); }
+  engine::Vector3 tip() const { return tip_; }
+  void set_tip(const engine::Vector3& v) { tip_ = v; }
   int Add(int a, int b) const { return a + b; }
   void Paint(int strokes, const std::string& label) { OnPainted.Raise(strokes, label); }
   bool TryParse(const std::string& text, Out<int>& value, Out<std::string>& rest) const {
@@ -85,6 +87,7 @@ class Brush : public engine::Component {
 
  private:
   std::string color_ = "red";
+  engine::Vector3 tip_{1, 2, 3};
 };
 
 class FancyBrush : public Brush {
@@ -145,6 +148,7 @@ void RegisterTestBindings() {
               })
       .Property("color", &Brush::color, &Brush::set_color)
       .Property("doubleSize", [](const Brush& b) { return b.size * 2; })
+      .Property("tip", &Brush::tip, &Brush::set_tip)
       .Field("size", &Brush::size)
       .Field("maxSize", &Brush::maxSize)
       .Field("mood", &Brush::mood)
@@ -178,7 +182,10 @@ void RegisterTestBindings() {
         }
         return "unknown";
       });
-  lua::Bind<FancyBrush>("test.FancyBrush").Base<Brush>().Method("Sparkle", &FancyBrush::Sparkle);
+  lua::Bind<FancyBrush>("test.FancyBrush")
+      .Base<Brush>()
+      .Method("Sparkle", &FancyBrush::Sparkle)
+      .Method("doubleSize", [](const FancyBrush&) { return "a method"; });  // over the inherited property
   lua::Enum<Mood>("test.Mood").Value("Calm", Mood::Calm).Value("Happy", Mood::Happy).Value("Angry", Mood::Angry);
   lua::Enum<Tip>("test.Brush.Tip").Value("Round", Tip::Round).Value("Flat", Tip::Flat);  // inside a class table
   lua::Record<Point>("test.Point")
@@ -470,6 +477,41 @@ TEST_F(LuaBinding, PropertiesAndFields) {
     EXPECT_NE(err.find(c.error), std::string::npos) << c.code << " -> " << err;
   }
   EXPECT_EQ(b->size, 4);
+}
+
+TEST_F(LuaBinding, RecordPropertiesAreFreshTablesOnEachRead) {
+  Brush* b = NewBrush();
+  state->SetGlobal("b", b);
+  EXPECT_TRUE(Eval<bool>("local p, q = b.tip, b.tip; return not rawequal(p, q) and p.x == 1 and p.y == 2 and p.z == 3"));
+  // A read is a copy: changing it leaves the host value alone.
+  EXPECT_TRUE(Eval<bool>("local p = b.tip; p.x = 5; return b.tip.x == 1 and p.x == 5"));
+  EXPECT_FLOAT_EQ(b->tip().x, 1);
+  // A plain table with the record's methods: raw access, pairs and methods work.
+  EXPECT_TRUE(Eval<bool>("local p, q = b.tip, b.tip\n"
+                         "local keys = {}\n"
+                         "for k, v in pairs(p) do keys[#keys + 1] = k .. '=' .. v end\n"
+                         "table.sort(keys)\n"
+                         "return table.concat(keys, ' ') == 'x=1.0 y=2.0 z=3.0' and rawget(p, 'y') == 2\n"
+                         "  and getmetatable(p) == getmetatable(q) and math.abs(p:Magnitude() - math.sqrt(14)) < 1e-5\n"
+                         "  and tostring(p):match('^host%.engine%.Vector3: ') ~= nil"));
+  Run("b.tip = {4, 5, 6}");  // by position
+  EXPECT_FLOAT_EQ(b->tip().z, 6);
+  Run("b.tip = {x = 7}");  // missing fields keep their defaults
+  EXPECT_TRUE(b->tip() == engine::Vector3(7, 0, 0));
+  Run("local p = b.tip; p.y = 8; b.tip = p");
+  EXPECT_TRUE(b->tip() == engine::Vector3(7, 8, 0));
+  std::string err = Fails("b.tip = 'far'");
+  EXPECT_NE(err.find("host.test.Brush.tip: property 'tip': table (host.engine.Vector3) expected, got string"),
+            std::string::npos)
+      << err;
+  err = Fails("b.tip = {x = 'far'}");
+  EXPECT_NE(err.find("property 'tip': field 'x': number expected, got string"), std::string::npos) << err;
+  EXPECT_TRUE(b->tip() == engine::Vector3(7, 8, 0));
+
+  // A method of a derived class wins over an inherited member of the same name.
+  Run("f = host.test.Brush.SpawnFancy('Fancy')");
+  EXPECT_EQ(Eval<std::string>("return f:doubleSize()"), "a method");
+  EXPECT_TRUE(Eval<bool>("return f.tip.x == 1 and f.nothingHere == nil"));
 }
 
 TEST_F(LuaBinding, StaticMembers) {
