@@ -1,10 +1,11 @@
 #include "panels/PanelTypes.h"
 
 #include "engine/assets/ComponentFactory.h"
+#include "panels/BasePanel.h"
 
 void RegisterPanelTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  // One line per panel component, by the name scenes use.
+  engine::ComponentFactory::Register<TAMSEL::MODULE::BasePanel>("BasePanel");
 }

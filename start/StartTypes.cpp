@@ -33,6 +33,7 @@
 #include "shell/ShellTypes.h"
 #include "shell/lua/LuaHostBindings.h"
 #include "panels/PanelTypes.h"
+#include "panels/lua/PanelBindings.h"
 #include "promotion/PromotionTypes.h"
 #include "promotion/lua/PromotionBindings.h"
 #include "promotion/lua/TrackingBindings.h"
@@ -110,6 +111,7 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitIKBindings);
   AddLuaBindingRegistrar(&RegisterToolkitCameraBindings);
   AddLuaBindingRegistrar(&RegisterToolkitUtilsBindings);
+  AddLuaBindingRegistrar(&RegisterPanelBindings);
   AddLuaBindingRegistrar(&RegisterPromotionBindings);
   AddLuaBindingRegistrar(&RegisterTrackingBindings);
 }
