@@ -30,6 +30,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -365,14 +366,18 @@ void BM_BucketVsPixman(benchmark::State& state) {
 // recording, as a user's first 100 strokes, each followed by a push with the
 // recording's default limits (its byte budget). The anchor is a memcpy of the
 // same two targets into buffers already made, timed in turn with each push.
-// The argument is readyAhead (0: every push while under the budget fills
-// fresh storage, as before; 1: the storage is made ready on a worker thread).
+// Arguments: ready_ahead, the recording's readyAhead (0: every push while
+// under the budget fills fresh storage, as before; 1: the storage is made
+// ready on a worker thread), and gap_ms, the time between the end of one push
+// and the next stroke: 16 is one frame at 60 frames a second, less than any
+// finger's stroke takes; 0 pushes back to back, the worker's worst case.
 // Counters: ms_per_push, the wall-clock average over the 100 (any wait for the
 // worker included) and push_vs_memcpy, its ratio to the anchor's;
 // cpu_ms_per_push and cpu_push_vs_memcpy, the same on the thread CPU clock;
 // ms_per_push_under_budget and ms_per_push_at_budget split the average;
-// fresh_memcpy_ms, a memcpy into freshly mapped memory; bytes_held, what the
-// recording keeps after the 100, and ready_bytes, what it has made ready beside.
+// fresh_memcpy_ms (without ready_ahead), a memcpy into freshly mapped memory;
+// bytes_held, what the recording keeps after the 100, and ready_bytes, what it
+// has made ready beside.
 constexpr int kSnapshotSide = 1024;
 constexpr int kSnapshotStrokes = 100;
 
@@ -390,6 +395,7 @@ void BM_SnapshotPush(benchmark::State& state) {
   for (auto _ : state) {
     SkeletonPainter::CanvasRecording recording;
     recording.readyAhead = state.range(0) != 0;
+    const auto gap = std::chrono::milliseconds(state.range(1));
     for (int stroke = 0; stroke < kSnapshotStrokes; ++stroke) {
       for (int k = 0; k < 3; ++k) {
         const auto& q = pts[static_cast<std::size_t>((stroke * 2 + k) % kMoves)];
@@ -397,9 +403,10 @@ void BM_SnapshotPush(benchmark::State& state) {
       }
       p->EndDraw();
       const bool full = recording.bytesHeld() + 2 * sizeof(Color32) * n * n > recording.byteBudget;
-      if (!full) {
+      if (!full && !recording.readyAhead) {
         // Under the budget a push fills storage the process has never
-        // touched: a copy into fresh memory shows what that costs.
+        // touched: a copy into fresh memory shows what that costs (not beside
+        // a worker, which it would give time to).
         const auto t2 = Clock::now();
         // (mmap, so that malloc's own thresholds are left as the pushes set them).
         const std::size_t freshBytes = 2 * pixels * sizeof(Color32);
@@ -440,6 +447,7 @@ void BM_SnapshotPush(benchmark::State& state) {
         ++steadyPushes;
       }
       if (stroke % 2 != 0) anchor();
+      if (gap.count() > 0) std::this_thread::sleep_for(gap);
     }
     bytes = static_cast<double>(recording.bytesHeld());
     ready = static_cast<double>(recording.readyBytes());
@@ -457,9 +465,10 @@ void BM_SnapshotPush(benchmark::State& state) {
   // Once the budget is reached, a push reuses the pixels of the snapshot it drops.
   state.counters["ms_per_push_at_budget"] = per(steadySeconds, steadyPushes);
   state.counters["ms_per_push_under_budget"] = per(seconds - steadySeconds, pushes - steadyPushes);
-  state.counters["fresh_memcpy_ms"] = per(freshCopySeconds, pushes - steadyPushes);
+  if (state.range(0) == 0) state.counters["fresh_memcpy_ms"] = per(freshCopySeconds, pushes - steadyPushes);
   state.SetLabel(std::string("1024x1024, 100 strokes from empty, ") +
-                 (state.range(0) ? "storage made ready ahead" : "nothing made ready ahead"));
+                 (state.range(0) ? "storage made ready ahead" : "nothing made ready ahead") +
+                 (state.range(1) ? ", a frame apart" : ", back to back"));
   engine::World::Reset();
 }
 
@@ -511,7 +520,11 @@ void BM_SnapshotMemcpy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SnapshotReadBackAsBefore)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SnapshotPush)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SnapshotPush)
+    ->ArgNames({"ready_ahead", "gap_ms"})
+    ->ArgsProduct({{0, 1}, {16, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_SnapshotMemcpy)->Unit(benchmark::kMillisecond);
 
 #define PAINTER_BENCH(P) BENCHMARK_TEMPLATE(BM_Painter, P)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
