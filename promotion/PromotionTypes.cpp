@@ -7,6 +7,8 @@
 #include "promotion/PromoteManager.h"
 #include "promotion/QuillmereHelper.h"
 #include "promotion/SdkWrappers.h"
+#include "promotion/ui/PageIndicator.h"
+#include "promotion/ui/PageView.h"
 #include "shell/ZNChannelUtils.h"
 #include "shell/ZNNativeCalls.h"
 
@@ -15,6 +17,9 @@ void RegisterPromotionTypes() {
   if (done) return;
   done = true;
   engine::ComponentFactory::Register<TAMSEL::CorvidaEventHelper>("CorvidaEventHelper");
+  // By their full names: the toolkit has paged views of its own.
+  engine::ComponentFactory::Register<MoreGame::UI::PageView>("MoreGame.UI.PageView");
+  engine::ComponentFactory::Register<MoreGame::UI::PageIndicator>("MoreGame.UI.PageIndicator");
   ZNNativeCalls::SetPromoteStarter([] {
     if (auto* worker = MoreGame::PromoteManager::Instance()) worker->DoInit();
   });

@@ -36,6 +36,7 @@
 #include "panels/lua/PanelBindings.h"
 #include "promotion/PromotionTypes.h"
 #include "promotion/lua/PromotionBindings.h"
+#include "promotion/lua/PromotionUiBindings.h"
 #include "promotion/lua/TrackingBindings.h"
 #include "start/GameLaunch.h"
 #include "start/GameManager.h"
@@ -113,5 +114,6 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitUtilsBindings);
   AddLuaBindingRegistrar(&RegisterPanelBindings);
   AddLuaBindingRegistrar(&RegisterPromotionBindings);
+  AddLuaBindingRegistrar(&RegisterPromotionUiBindings);
   AddLuaBindingRegistrar(&RegisterTrackingBindings);
 }

@@ -55,7 +55,9 @@ class ScrollRect : public Component,
   void LateUpdate() override;
   void OnDisable() override;
 
-  static void Describe(Fields<ScrollRect>& f) {
+  // Scroll views built on this one list the same fields first.
+  template <typename T>
+  static void DescribeScrollRect(Fields<T>& f) {
     f.Field("content", &ScrollRect::content)
         .Field("viewport", &ScrollRect::viewport)
         .Field("horizontal", &ScrollRect::horizontal)
@@ -66,6 +68,7 @@ class ScrollRect : public Component,
         .Field("decelerationRate", &ScrollRect::decelerationRate)
         .Field("scrollSensitivity", &ScrollRect::scrollSensitivity);
   }
+  static void Describe(Fields<ScrollRect>& f) { DescribeScrollRect(f); }
 
  protected:
   virtual void SetContentAnchoredPosition(Vector2 position);

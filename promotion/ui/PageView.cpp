@@ -1,0 +1,158 @@
+#include "promotion/ui/PageView.h"
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Time.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "promotion/ui/PageIndicator.h"
+
+namespace MoreGame::UI {
+
+using engine::Vector2;
+using engine::ui::InputButton;
+using engine::ui::PointerEventData;
+using engine::ui::RectTransform;
+
+int PageView::totalPage() const {
+  RectTransform* c = content.get();
+  return c ? std::max(0, c->childCount() - 1) : 0;
+}
+
+void PageView::GotoPage(int index, bool animate) {
+  m_drag = false;
+  if (index == m_currentPage) return;
+  RectTransform* c = content.get();
+  // A page that is not there has no position to go to.
+  if (!c || index < 0 || index >= c->childCount()) return;
+  auto* page = engine::ui::RectOf(c->GetChild(index)->gameObject());
+  if (!page) return;
+  m_currentPage = index;
+  m_end = page->anchoredPosition() * -1.f;
+  _enableUpdate = true;
+  onPageChange.Raise();
+  if (PageIndicator* dots = pageIndicator.get()) dots->ShowPage(m_currentPage);
+  if (!animate) {
+    _enableUpdate = false;
+    SetContentAnchoredPosition(m_end);
+  }
+}
+
+void PageView::NextPage() {
+  if (m_currentPage < totalPage()) GotoPage(m_currentPage + 1, true);
+}
+
+void PageView::PrevPage() {
+  if (m_currentPage > 0) GotoPage(m_currentPage - 1, true);
+}
+
+void PageView::Init(int) {
+  RectTransform* c = content.get();
+  if (!c || c->childCount() == 0) return;
+  c->set_pivot(horizontal ? Vector2(0.f, 0.5f) : Vector2(0.5f, 1.f));
+  if (PageIndicator* dots = pageIndicator.get()) {
+    dots->set_iPage(this);
+    dots->Build(totalPage() + 1);
+  }
+}
+
+void PageView::OnEnable() {
+  ScrollRect::OnEnable();
+  if (RectTransform* rt = engine::ui::RectOf(this)) engine::ui::LayoutRebuilder::MarkLayoutForRebuild(rt);
+}
+
+void PageView::SetLayoutVertical() {
+  if (!autoInit) return;
+  laidOutChildren_ = content ? content->childCount() : -1;
+  Init(m_currentPage);
+}
+
+void PageView::LateUpdate() {
+  // Pages added or removed since the last layout pass count as one.
+  const int children = content ? content->childCount() : -1;
+  if (autoInit && children != laidOutChildren_) SetLayoutVertical();
+  if (m_drag) {
+    ScrollRect::LateUpdate();
+    return;
+  }
+  RectTransform* c = content.get();
+  if (!_enableUpdate || !c) return;
+  const int a = Axis();
+  Vector2 position = c->anchoredPosition();
+  if (std::fabs(position[a] - m_end[a]) > 1.f) {
+    position[a] = position[a] + (m_end[a] - position[a]) * pageDamp;
+    SetContentAnchoredPosition(position);
+  } else {
+    position[a] = m_end[a];
+    SetContentAnchoredPosition(position);
+    _enableUpdate = false;
+    onScrollOver.Raise();
+  }
+}
+
+bool PageView::HasRaycastGraphic() const {
+  auto* graphic = GetComponent<engine::ui::Graphic>();
+  return graphic && graphic->raycastTarget;
+}
+
+void PageView::OnBeginDrag(PointerEventData& e) {
+  if (engine::Input::touchCount() > 1 || !HasRaycastGraphic() || e.button != InputButton::Left) return;
+  m_drag = true;
+  _enableUpdate = true;
+  m_isIn = true;
+  if (content) m_contentPos = content->anchoredPosition();
+  m_dragTime = static_cast<float>(engine::Time::realtimeSinceStartup());
+  ScrollRect::OnBeginDrag(e);
+}
+
+void PageView::OnDrag(PointerEventData& e) {
+  if (engine::Input::touchCount() > 1 || (!m_isIn && !dragEnableOutSide)) return;
+  if (!m_dragEventData) m_dragEventData = std::make_unique<PointerEventData>();
+  PointerEventData& copy = *m_dragEventData;
+  copy.pointerId = e.pointerId;
+  copy.position = e.position;
+  copy.delta = e.delta;
+  copy.pressPosition = e.pressPosition;
+  copy.button = e.button;
+  copy.pointerPressRaycast = e.pointerPressRaycast;
+  copy.pointerCurrentRaycast = e.pointerCurrentRaycast;
+  if (HasRaycastGraphic()) ScrollRect::OnDrag(e);
+}
+
+void PageView::OnEndDrag(PointerEventData& e) {
+  if (!HasRaycastGraphic() || e.button != InputButton::Left || !m_drag) return;
+  m_drag = false;
+  ScrollRect::OnEndDrag(e);
+  const int a = Axis();
+  const float d = e.position[a] - e.pressPosition[a];
+  const float held = static_cast<float>(engine::Time::realtimeSinceStartup()) - m_dragTime;
+  if (std::fabs(d) > 50.f && held < 0.2f) {
+    const bool forward = horizontal ? d <= -0.5f : d >= 0.5f;
+    const bool back = horizontal ? d >= 0.5f : d <= -0.5f;
+    if (forward) NextPage();
+    else if (back) PrevPage();
+    return;
+  }
+  RectTransform* c = content.get();
+  RectTransform* view = viewRect();
+  if (!c || !view) return;
+  const float m = c->anchoredPosition()[a] - m_contentPos[a];
+  const float h = view->rect().size()[a] / 2.f;
+  if (horizontal) {
+    if (m > h) PrevPage();
+    else if (m < -h) NextPage();
+  } else {
+    if (m > h) NextPage();
+    else if (m < -h) PrevPage();
+  }
+}
+
+void PageView::OnApplicationFocus(bool focused) {
+  if (focused) return;
+  if (m_dragEventData) OnEndDrag(*m_dragEventData);
+  m_isIn = false;
+}
+
+}  // namespace MoreGame::UI
