@@ -9,6 +9,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TintedSpan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -224,6 +225,13 @@ void PenSpan(const ShaderSpan& span) {
   FastTint(span.out, span.count, d.tint);
 }
 
+// The pen's span and blend in one pass where the render layer has a kernel
+// for them (an unscaled brush over the canvas).
+bool PenDraw(const ShaderSpan& span, const engine::BlendState& blend, Color32* dst) {
+  if (!span.mainTexture || IsWhite(span.mainTexture)) return false;
+  return engine::DrawTintedSpan(*span.mainTexture, span.coords, span.count, Decode(span.material).tint, blend, dst);
+}
+
 // The main texture times another one sampled over the canvas.
 void TimesCanvasTexture(const ShaderSpan& span, const Texture& tex, double s0, double t0, double scaleX, double scaleY,
                         engine::TextureWrapMode wrap) {
@@ -310,9 +318,10 @@ void CanvasSpan(const ShaderSpan& span) {
   }
 }
 
-engine::ShaderDesc Desc(engine::ShaderFunction span) {
+engine::ShaderDesc Desc(engine::ShaderFunction span, engine::SpanDrawFunction draw = nullptr) {
   engine::ShaderDesc desc;
   desc.span = std::move(span);
+  desc.draw = std::move(draw);
   desc.blend = [](const Material& m) { return Decode(m).blend; };
   return desc;
 }
@@ -329,8 +338,8 @@ void RegisterPainterShaders() {
   auto add = [](const char* name, engine::ShaderDesc desc) {
     if (!engine::ShaderRegistry::Find(name)) engine::ShaderRegistry::Register(name, std::move(desc));
   };
-  add(kDrawLineShader, Desc(PenSpan));
-  add(kDrawImageLineShader, Desc(PenSpan));
+  add(kDrawLineShader, Desc(PenSpan, PenDraw));
+  add(kDrawImageLineShader, Desc(PenSpan, PenDraw));
   add(kDrawGlitterLineShader, Desc(GlitterSpan));
   add(kScribbleShader, Desc(ScribbleSpan));
   add(kMaskStampShader, Desc(MaskSpan));

@@ -104,11 +104,13 @@ PixelBounds Rasterise(const Placement& p, const Texture* texture, const Material
   const double ds = 1.0 / (p.x1 - p.x0);
   const double dt = 1.0 / (p.y1 - p.y0);
   const double s0 = (colFrom + 0.5 - p.x0) * ds;
+  const ShaderDesc& desc = shader.desc();
   for (int row = rowFrom; row < rowTo; ++row) {
     Color32* dst = target.row(row) + colFrom;
     ShaderSpan span{mat, texture, target, colFrom, row, count, SpanCoords{s0, ds, (row + 0.5 - p.y0) * dt}, dst,
                     src.data()};
-    shader.desc().span(span);
+    if (desc.draw && desc.draw(span, blend, dst)) continue;
+    desc.span(span);
     BlendSpan(blend, src.data(), dst, count);
   }
   return {colFrom, rowFrom, colTo, rowTo};

@@ -77,9 +77,14 @@ struct ShaderSpan {
 
 using ShaderFunction = std::function<void(const ShaderSpan&)>;
 using BlendSelector = std::function<BlendState(const Material&)>;
+// Shades a span and blends it onto dst (the span's destination) at once.
+using SpanDrawFunction = std::function<bool(const ShaderSpan&, const BlendState&, Color32* dst)>;
 
 struct ShaderDesc {
   ShaderFunction span;
+  // Optional, for speed: draws a span in one pass, exactly as span and the
+  // blend stage would in turn, and answers true; false leaves it to them.
+  SpanDrawFunction draw;
   // Used when the material has no "_BlendSrc" / "_BlendDst".
   BlendFactor defaultSrc = BlendFactor::SrcAlpha;
   BlendFactor defaultDst = BlendFactor::OneMinusSrcAlpha;

@@ -46,58 +46,6 @@ int Texture::ToPixel(float value) {
 
 namespace sampler {
 
-namespace {
-constexpr double kFixedOne = 65536.0;
-// Keeps fixed-point coordinates far from int64 overflow whatever a shader asks.
-constexpr double kFixedLimit = 1073741824.0 * kFixedOne;
-}  // namespace
-
-std::int64_t ToFixed(double texels) {
-  double f = texels * kFixedOne;
-  if (!(f == f)) return 0;
-  f = std::clamp(f, -kFixedLimit, kFixedLimit);
-  // llround's rounding (halves away from zero) without the library call: in
-  // this range the truncation and the remainder are both exact.
-  std::int64_t i = static_cast<std::int64_t>(f);
-  const double rest = f - static_cast<double>(i);
-  if (rest >= 0.5)
-    ++i;
-  else if (rest <= -0.5)
-    --i;
-  return i;
-}
-
-#if defined(__SSE2__)
-namespace {
-// For each horizontal fraction fx: the pair (256 - fx, fx) four times, as
-// _mm_madd_epi16 takes it against interleaved left and right texels.
-struct PairWeightTable {
-  alignas(16) std::uint16_t w[256][8];
-  constexpr PairWeightTable() : w{} {
-    for (int fx = 0; fx < 256; ++fx)
-      for (int lane = 0; lane < 8; ++lane) w[fx][lane] = static_cast<std::uint16_t>(lane % 2 == 0 ? 256 - fx : fx);
-  }
-  const std::uint16_t* operator[](unsigned fx) const { return w[fx]; }
-};
-constexpr PairWeightTable kPairWeights;
-}  // namespace
-
-const std::uint16_t* PairWeights(unsigned fx) { return kPairWeights[fx & 0xFFu]; }
-#endif
-
-std::uint16_t* VerticalBuffer(std::size_t entries) {
-  thread_local std::vector<std::uint16_t> buffer;
-  if (buffer.size() < entries) buffer.resize(entries);
-  return buffer.data();
-}
-
-int Wrap(std::int64_t i, int n, TextureWrapMode mode) {
-  if (mode == TextureWrapMode::Clamp) return static_cast<int>(std::clamp<std::int64_t>(i, 0, n - 1));
-  std::int64_t r = i % n;
-  return static_cast<int>(r < 0 ? r + n : r);
-}
-
-
 void VerticalSums(const Color32* row0, const Color32* row1, int w, TextureWrapMode wrap, unsigned fy,
                   std::int64_t first, std::int64_t n, bool window, bool biased, std::uint16_t* v) {
   const std::uint16_t bias = biased ? 0x8000 : 0;

@@ -30,6 +30,7 @@
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/TintedSpan.h"
 #include "engine/testing/WorldTest.h"
 
 namespace render_test {
@@ -900,6 +901,79 @@ TEST_F(Blend, OverKernelsCopyLeadingOpaqueRuns) {
           ASSERT_EQ(ref, dst) << "alpha " << int(st.srcAlpha) << ", cutoff " << cutoff << ", " << opaque
                               << " opaque then " << rest;
         }
+}
+
+// A tinted span drawn in one pass (what stamps are made of) against sampling,
+// tinting and the reference blend in turn: textures with clear borders (the
+// ends the one pass leaves alone) and without, both wraps, fractional places
+// at one texel a pixel, spans of one pixel to the texture's width starting
+// left of it, inside it or reaching past its right edge, both over states,
+// every kind of cut-off, white and coloured tints.
+TEST_F(Blend, TintedSpansInOnePassMatchSampleTintAndBlend) {
+  using F = BlendFactor;
+  const BlendState states[] = {{F::SrcAlpha, F::OneMinusSrcAlpha, F::One, F::OneMinusSrcAlpha, 0},
+                               BlendState::Pair(F::SrcAlpha, F::OneMinusSrcAlpha)};
+  const int cutoffs[] = {0, 1, 3, 128, 255};
+  std::mt19937 rng(31337);
+  std::uniform_int_distribution<int> size(1, 40), fraction(0, 255), byte(0, 255), border(0, 6);
+  for (int round = 0; round < 4000; ++round) {
+    Texture2D t(size(rng), size(rng));
+    const int w = t.width(), h = t.height();
+    auto px = RandomPixels(rng, static_cast<std::size_t>(w) * h);
+    if (round % 3 != 0) {
+      const int b = border(rng);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (x < b || x >= w - b || y < b || y >= h - b) px[static_cast<std::size_t>(y * w + x)].a = 0;
+    }
+    // Brush masks: white with any alpha (sampled as alpha alone), sometimes
+    // with one texel of colour somewhere.
+    if (round % 4 == 1 || round % 4 == 2) {
+      for (auto& c : px) c.r = c.g = c.b = 255;
+      if (round % 4 == 2) px[std::uniform_int_distribution<std::size_t>(0, px.size() - 1)(rng)].g = 254;
+    }
+    t.SetPixels32(px);
+    t.set_filterMode(round % 5 == 0 ? FilterMode::Trilinear : FilterMode::Bilinear);
+    t.set_wrapMode(round % 2 ? TextureWrapMode::Repeat : TextureWrapMode::Clamp);
+    const int count = std::uniform_int_distribution<int>(1, w)(rng);
+    const int column = std::uniform_int_distribution<int>(-3, w)(rng);
+    const int row = std::uniform_int_distribution<int>(-2, h + 1)(rng);
+    const SpanCoords at{(column + fraction(rng) / 256.0 + 0.5) / w, 1.0 / w, (row + fraction(rng) / 256.0 + 0.5) / h};
+    const Color32 tint = round % 5 == 0 ? Color32{255, 255, 255, 255}
+                                        : Color32{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
+                                                  static_cast<std::uint8_t>(byte(rng)),
+                                                  static_cast<std::uint8_t>(round % 3 ? 255 : byte(rng))};
+    BlendState st = states[round % 2];
+    st.cutoff = cutoffs[(round / 2) % 5];
+    auto dst = RandomPixels(rng, static_cast<std::size_t>(count));
+    auto ref = dst;
+    std::vector<Color32> src(static_cast<std::size_t>(count));
+    SampleSpan(t, at, count, src.data());
+    Tint(src.data(), count, tint);
+    blend::ReferenceSpan(st, src.data(), ref.data(), count);
+    ASSERT_TRUE(DrawTintedSpan(t, at, count, tint, st, dst.data())) << "round " << round;
+    ASSERT_EQ(dst, ref) << "round " << round << ": " << count << " pixels from texel " << column << " of " << w
+                        << " x " << h << ", row " << row << ", cutoff " << st.cutoff;
+  }
+
+  // What it leaves to the two stages, drawing nothing.
+  Texture2D t(8, 8);
+  t.SetPixels32(RandomPixels(rng, 64));
+  const SpanCoords whole{0.5 / 8, 1.0 / 8, 0.5};
+  const BlendState pen = states[0];
+  const BlendState eraser{F::Zero, F::One, F::Zero, F::OneMinusSrcAlpha, 0};
+  auto dst = RandomPixels(rng, 9);
+  const auto before = dst;
+  EXPECT_FALSE(DrawTintedSpan(t, whole, 8, {255, 255, 255, 255}, eraser, dst.data()));
+  EXPECT_FALSE(DrawTintedSpan(t, SpanCoords{0.5 / 8, 1.1 / 8, 0.5}, 8, {255, 255, 255, 255}, pen, dst.data()))
+      << "scaled";
+  EXPECT_FALSE(DrawTintedSpan(t, whole, 9, {255, 255, 255, 255}, pen, dst.data())) << "wider than the texture";
+  SetBlendKernel(BlendKernel::Reference);
+  EXPECT_FALSE(DrawTintedSpan(t, whole, 8, {255, 255, 255, 255}, pen, dst.data())) << "reference kernel";
+  SetBlendKernel(BlendKernel::Fast);
+  t.set_filterMode(FilterMode::Point);
+  EXPECT_FALSE(DrawTintedSpan(t, whole, 8, {255, 255, 255, 255}, pen, dst.data())) << "point filter";
+  EXPECT_EQ(dst, before);
 }
 
 // ================================================================ Immediate

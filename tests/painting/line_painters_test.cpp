@@ -3,6 +3,7 @@
 // eraser and the three lines.
 #include <gtest/gtest.h>
 
+#include "engine/render/Blend.h"
 #include "painting/LinePainter.h"
 #include "painting/MoreLinePainter.h"
 #include "painting/SprayPainter.h"
@@ -41,6 +42,39 @@ TEST_F(LinePaintersTest, GoldenSoftStroke) {
   ExpectGolden("line_soft_stroke_mask", *p->PMRt());
   // Stays opaque: painting over an opaque canvas never lowers its alpha.
   for (const auto& c : Pixels(*p->Rt())) ASSERT_EQ(c.a, 255);
+}
+
+TEST_F(LinePaintersTest, StrokesPaintTheSameWithEitherBlendKernel) {
+  // Unscaled stamps at fractional places (drawn in one pass with the fast
+  // kernel), scaled ones, stamps over the canvas edges and a tap, with a
+  // coloured and a see-through pen: the reference kernel paints the same.
+  struct Case {
+    const char* what;
+    float scale;
+    Color pen;
+  };
+  const Case cases[] = {{"unscaled", 1.f, Color(0.9f, 0.2f, 0.4f, 1)},
+                        {"see-through", 1.f, Color(0.1f, 0.7f, 0.3f, 0.6f)},
+                        {"scaled", 1.37f, Color(0.9f, 0.2f, 0.4f, 1)}};
+  for (const Case& c : cases) {
+    std::vector<std::vector<Color32>> canvases, masks;
+    for (const engine::BlendKernel kernel : {engine::BlendKernel::Reference, engine::BlendKernel::Fast}) {
+      engine::SetBlendKernel(kernel);
+      auto* p = Brush<LinePainter>(61, SoftBrush(13), {c.pen});
+      p->set_BrushScale(c.scale);
+      p->set_DrawLerpDamp(0.13f);
+      p->set_DrawParticle(true);
+      Stroke(*p, {{3.3f, 57.1f}, {20.7f, 9.45f}, {58.2f, 31.9f}, {44.6f, 60.8f}, {-2.1f, 30.3f}}, true);
+      Tap(*p, 30.6f, 29.2f);
+      canvases.push_back(Pixels(*p->Rt()));
+      masks.push_back(Pixels(*p->PMRt()));
+      engine::DestroyImmediate(p->gameObject());
+    }
+    engine::SetBlendKernel(engine::BlendKernel::Fast);
+    EXPECT_EQ(canvases[0], canvases[1]) << c.what;
+    EXPECT_EQ(masks[0], masks[1]) << c.what;
+    EXPECT_NE(canvases[1], std::vector<Color32>(canvases[1].size(), canvases[1][0])) << c.what << ": something is drawn";
+  }
 }
 
 TEST_F(LinePaintersTest, LineGlidesThroughThePaletteOnlyWithSeveralColours) {
