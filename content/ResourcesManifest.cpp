@@ -31,15 +31,19 @@ std::string_view Trim(std::string_view text) {
 // On anything else (a syntax error, an escape, a fraction, a member twice, a
 // value of the wrong type) it gives up and the record reader reads the text
 // instead, with its own error lines.
+//
+// With an index to fill, each bundle is indexed as soon as it is read, while
+// its texts are at hand.
 class ManifestText {
  public:
-  explicit ManifestText(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  ManifestText(std::string_view text, ResourcesManifestData* index)
+      : p_(text.data()), end_(text.data() + text.size()), index_(index) {}
 
   bool Read(ResourcesManifestFile& out) {
     unsigned seen = 0;
     const bool read = Members([&](std::string_view key) {
       if (key == "Version") return Once(seen, 1) && Integer(out.Version);
-      if (key == "AssetBundles") return Once(seen, 2) && Table(out.AssetBundles, [&](auto& b) { return Bundle(b); });
+      if (key == "AssetBundles") return Once(seen, 2) && Table(out.AssetBundles, [&](auto& b) { return Bundle(b) && Index(b); });
       if (key == "Scenes") return Once(seen, 4) && Table(out.Scenes, [&](auto& s) { return Scene(s); });
       return Skip(0);
     });
@@ -195,11 +199,17 @@ class ManifestText {
     out.assign(text);
     return true;
   }
-  // A list of texts, or null as an empty list.
+  // A list of texts, or null as an empty list; null items are empty texts.
   bool Strings(std::vector<std::string>& out) {
     out.clear();
     if (Literal("null")) return true;
-    return Items([&] { return String(out.emplace_back()); });
+    // Gathered first, so that the list is allocated once at its size.
+    items_.clear();
+    if (!Items([&] { return Literal("null") ? (items_.emplace_back(), true) : Text(items_.emplace_back()); }))
+      return false;
+    out.reserve(items_.size());
+    for (std::string_view item : items_) out.emplace_back(item);
+    return true;
   }
   // Entries by name in text order, or null as none; a name twice gives up.
   template <typename V, typename F>
@@ -239,6 +249,15 @@ class ManifestText {
     });
   }
 
+  bool Index(const ResourcesManifestFile::AssetBundle& b) {
+    if (index_) {
+      for (const std::string& asset : b.Assets) index_->AssetTable.Add(asset, bundles_, b.AssetBundleName);
+      for (const std::string& scene : b.Scenes) index_->SceneTable.Add(scene, bundles_, b.AssetBundleName);
+    }
+    ++bundles_;
+    return true;
+  }
+
   // Passes over a value the record does not keep.
   bool Skip(int depth) {
     if (depth > kSkipDepth) return false;
@@ -260,34 +279,57 @@ class ManifestText {
 
   const char* p_;
   const char* end_;
+  ResourcesManifestData* index_;
+  std::size_t bundles_ = 0;
+  std::vector<std::string_view> items_;
 };
 
-// The manifest of a text as the record reader would give it, or null when
-// that reader has to read it.
-std::shared_ptr<ResourcesManifestRawData> ReadDirect(std::string_view text) {
-  auto out = std::make_shared<ResourcesManifestRawData>();
-  return ManifestText(text).Read(*out) ? out : nullptr;
+using RecordPtr = std::shared_ptr<ResourcesManifestRawData>;
+using IndexPtr = std::shared_ptr<ResourcesManifestData>;
+
+// The record of a text, and its index when `index` is given: read directly
+// when it can be, else by `fallback` (the record reader, which logs why not).
+template <typename Fallback>
+RecordPtr Read(std::string_view text, IndexPtr* index, Fallback&& fallback) {
+  auto record = std::make_shared<ResourcesManifestRawData>();
+  auto built = index ? std::make_shared<ResourcesManifestData>() : nullptr;
+  if (ManifestText(text, built.get()).Read(*record)) {
+    if (index) *index = std::move(built);
+    return record;
+  }
+  record = fallback();
+  if (record && index) *index = record->Build();
+  return record;
+}
+
+// As SimpleJsonReader::ReadStateFile.
+RecordPtr ReadFile(const std::string& file, IndexPtr* index) {
+  std::string text;
+  if (file.empty() || !simple_json_detail::ReadText(file, text)) return nullptr;
+  return Read(text, index, [&]() -> RecordPtr {
+    auto out = std::make_shared<ResourcesManifestRawData>();
+    if (!text.empty() &&
+        simple_json_detail::Map(text, *out, simple_json_detail::Where<ResourcesManifestRawData>("ReadFromFile", file)))
+      return out;
+    simple_json_detail::MoveAside(file);
+    return nullptr;
+  });
+}
+
+RecordPtr ReadContent(const std::string& text, IndexPtr* index) {
+  const std::string_view trimmed = Trim(text);
+  return Read(trimmed, index,
+              [&] { return SimpleJsonReader::ReadFromString<ResourcesManifestRawData>(std::string(trimmed)); });
 }
 
 }  // namespace
 
 std::shared_ptr<ResourcesManifestRawData> ResourcesManifestRawData::Load(const std::string& file) {
-  // As SimpleJsonReader::ReadStateFile, with the direct read first.
-  std::string text;
-  if (file.empty() || !simple_json_detail::ReadText(file, text)) return nullptr;
-  if (auto direct = ReadDirect(text)) return direct;
-  auto out = std::make_shared<ResourcesManifestRawData>();
-  if (!text.empty() &&
-      simple_json_detail::Map(text, *out, simple_json_detail::Where<ResourcesManifestRawData>("ReadFromFile", file)))
-    return out;
-  simple_json_detail::MoveAside(file);
-  return nullptr;
+  return ReadFile(file, nullptr);
 }
 
 std::shared_ptr<ResourcesManifestRawData> ResourcesManifestRawData::LoadContent(const std::string& text) {
-  const std::string_view trimmed = Trim(text);
-  if (auto direct = ReadDirect(trimmed)) return direct;
-  return SimpleJsonReader::ReadFromString<ResourcesManifestRawData>(std::string(trimmed));
+  return ReadContent(text, nullptr);
 }
 
 bool ResourcesManifestRawData::Save(const std::string& file) const { return SimpleJsonWriter::WriteToFile(*this, file); }
@@ -347,11 +389,11 @@ std::uint32_t BundleTable::Probe(std::string_view text, std::uint64_t hash, std:
 
 void BundleTable::Rehash(std::size_t slots) {
   slots_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
-    const std::string_view text = View(entries_[e].text);
-    const std::uint64_t hash = std::hash<std::string_view>()(text);
-    std::size_t at = 0;
-    Probe(text, hash, at);
+    const std::uint64_t hash = entries_[e].hash;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
     slots_[at] = (hash >> 32 << 32) | (e + 1);
   }
 }
@@ -363,7 +405,7 @@ void BundleTable::Add(std::string_view text, std::size_t bundle, std::string_vie
   std::uint32_t entry = Probe(text, hash, at);
   if (entry == kNone) {
     entry = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back(Entry{Store(text)});
+    entries_.push_back(Entry{Store(text), hash});
     slots_[at] = (hash >> 32 << 32) | (std::uint64_t{entry} + 1);
   }
   if (bundle != lastBundle_) {
@@ -393,20 +435,25 @@ std::optional<std::string_view> BundleTable::First(std::string_view text) const 
   return View(names_[listings_[entries_[entry].first].bundle]);
 }
 
-std::shared_ptr<ResourcesManifest> ResourcesManifest::FromRaw(std::shared_ptr<ResourcesManifestRawData> raw) {
+std::shared_ptr<ResourcesManifest> ResourcesManifest::FromParts(std::shared_ptr<ResourcesManifestRawData> raw,
+                                                                 std::shared_ptr<ResourcesManifestData> data) {
   if (!raw) return nullptr;
   auto manifest = std::make_shared<ResourcesManifest>();
-  manifest->Data = raw->Build();
+  manifest->Data = std::move(data);
   manifest->RawData = std::move(raw);
   return manifest;
 }
 
 std::shared_ptr<ResourcesManifest> ResourcesManifest::Load(const std::string& file) {
-  return FromRaw(ResourcesManifestRawData::Load(file));
+  IndexPtr index;
+  auto record = ReadFile(file, &index);
+  return FromParts(std::move(record), std::move(index));
 }
 
 std::shared_ptr<ResourcesManifest> ResourcesManifest::LoadContent(const std::string& text) {
-  return FromRaw(ResourcesManifestRawData::LoadContent(text));
+  IndexPtr index;
+  auto record = ReadContent(text, &index);
+  return FromParts(std::move(record), std::move(index));
 }
 
 bool ResourcesManifest::Save(const std::string& file) const {

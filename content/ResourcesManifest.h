@@ -57,6 +57,7 @@ class BundleTable {
   };
   struct Entry {
     Span text;
+    std::uint64_t hash = 0;
     std::uint32_t first = kNone, last = kNone;  // listings of the text
   };
   struct Listing {
@@ -115,5 +116,7 @@ class ResourcesManifest {
   std::vector<std::string> GetSameLoadOrderAssetBundles(std::int32_t loadOrder, bool isGeneral) const;
 
  private:
-  static std::shared_ptr<ResourcesManifest> FromRaw(std::shared_ptr<ResourcesManifestRawData> raw);
+  // Null without a record.
+  static std::shared_ptr<ResourcesManifest> FromParts(std::shared_ptr<ResourcesManifestRawData> raw,
+                                                      std::shared_ptr<ResourcesManifestData> data);
 };
