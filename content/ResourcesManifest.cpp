@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "content/SimpleJsonReader.h"
 #include "content/SimpleJsonWriter.h"
@@ -36,8 +37,7 @@ std::string_view Trim(std::string_view text) {
 // its texts are at hand.
 class ManifestText {
  public:
-  ManifestText(std::string_view text, ResourcesManifestData* index)
-      : p_(text.data()), end_(text.data() + text.size()), index_(index) {}
+  ManifestText(std::string_view text, bool index) : p_(text.data()), end_(text.data() + text.size()), index_(index) {}
 
   bool Read(ResourcesManifestFile& out) {
     unsigned seen = 0;
@@ -49,6 +49,13 @@ class ManifestText {
     });
     SkipBlanks();
     return read && p_ == end_;
+  }
+  // After a read with an index.
+  std::shared_ptr<ResourcesManifestData> TakeIndex() {
+    auto data = std::make_shared<ResourcesManifestData>();
+    data->AssetTable = assets_.Finish();
+    data->SceneTable = scenes_.Finish();
+    return data;
   }
 
  private:
@@ -251,8 +258,8 @@ class ManifestText {
 
   bool Index(const ResourcesManifestFile::AssetBundle& b) {
     if (index_) {
-      for (const std::string& asset : b.Assets) index_->AssetTable.Add(asset, bundles_, b.AssetBundleName);
-      for (const std::string& scene : b.Scenes) index_->SceneTable.Add(scene, bundles_, b.AssetBundleName);
+      for (const std::string& asset : b.Assets) assets_.Add(asset, bundles_, b.AssetBundleName);
+      for (const std::string& scene : b.Scenes) scenes_.Add(scene, bundles_, b.AssetBundleName);
     }
     ++bundles_;
     return true;
@@ -279,7 +286,8 @@ class ManifestText {
 
   const char* p_;
   const char* end_;
-  ResourcesManifestData* index_;
+  bool index_;
+  BundleTableBuilder assets_, scenes_;
   std::size_t bundles_ = 0;
   std::vector<std::string_view> items_;
 };
@@ -292,9 +300,9 @@ using IndexPtr = std::shared_ptr<ResourcesManifestData>;
 template <typename Fallback>
 RecordPtr Read(std::string_view text, IndexPtr* index, Fallback&& fallback) {
   auto record = std::make_shared<ResourcesManifestRawData>();
-  auto built = index ? std::make_shared<ResourcesManifestData>() : nullptr;
-  if (ManifestText(text, built.get()).Read(*record)) {
-    if (index) *index = std::move(built);
+  ManifestText reader(text, index != nullptr);
+  if (reader.Read(*record)) {
+    if (index) *index = reader.TakeIndex();
     return record;
   }
   record = fallback();
@@ -335,35 +343,48 @@ std::shared_ptr<ResourcesManifestRawData> ResourcesManifestRawData::LoadContent(
 bool ResourcesManifestRawData::Save(const std::string& file) const { return SimpleJsonWriter::WriteToFile(*this, file); }
 
 std::shared_ptr<ResourcesManifestData> ResourcesManifestRawData::Build() const {
-  auto data = std::make_shared<ResourcesManifestData>();
-  std::size_t assets = 0, assetBytes = 0, scenes = 0, sceneBytes = 0;
-  for (const auto& [key, bundle] : AssetBundles) {
-    assets += bundle.Assets.size();
-    scenes += bundle.Scenes.size();
-    for (const std::string& asset : bundle.Assets) assetBytes += asset.size();
-    for (const std::string& scene : bundle.Scenes) sceneBytes += scene.size();
-    if (!bundle.Assets.empty()) assetBytes += bundle.AssetBundleName.size();
-    if (!bundle.Scenes.empty()) sceneBytes += bundle.AssetBundleName.size();
-  }
-  data->AssetTable.Reserve(assets, assetBytes);
-  data->SceneTable.Reserve(scenes, sceneBytes);
+  BundleTableBuilder assets, scenes;
   std::size_t number = 0;
   for (const auto& [key, bundle] : AssetBundles) {
-    for (const std::string& asset : bundle.Assets) data->AssetTable.Add(asset, number, bundle.AssetBundleName);
-    for (const std::string& scene : bundle.Scenes) data->SceneTable.Add(scene, number, bundle.AssetBundleName);
+    for (const std::string& asset : bundle.Assets) assets.Add(asset, number, bundle.AssetBundleName);
+    for (const std::string& scene : bundle.Scenes) scenes.Add(scene, number, bundle.AssetBundleName);
     ++number;
   }
+  auto data = std::make_shared<ResourcesManifestData>();
+  data->AssetTable = assets.Finish();
+  data->SceneTable = scenes.Finish();
   return data;
 }
 
-void BundleTable::Reserve(std::size_t texts, std::size_t bytes) {
-  texts_.reserve(texts_.size() + bytes);
-  entries_.reserve(entries_.size() + texts);
-  listings_.reserve(listings_.size() + texts);
-  std::size_t slots = 16;
-  while (slots < 2 * (entries_.size() + texts)) slots *= 2;
-  if (slots > slots_.size()) Rehash(slots);
+namespace {
+
+std::uint32_t HashOf(std::string_view text) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::hash<std::string_view>()(text)) >> 32);
 }
+
+// Sorts keys ascending. Large tables by their high 32 bits, a digit at a time
+// (stable, and the low bits already ascend): a few passes straight through
+// the keys where a hash table would jump around all of memory.
+void SortKeys(std::vector<std::uint64_t>& keys) {
+  if (keys.size() < 1024) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  constexpr int kBits = 11;
+  constexpr std::size_t kDigits = std::size_t{1} << kBits;
+  std::vector<std::uint64_t> spare(keys.size());
+  std::vector<std::size_t> at(kDigits);
+  for (int shift = 32; shift < 64; shift += kBits) {
+    std::fill(at.begin(), at.end(), 0);
+    for (std::uint64_t key : keys) ++at[(key >> shift) & (kDigits - 1)];
+    std::size_t sum = 0;
+    for (std::size_t& a : at) sum += std::exchange(a, sum);
+    for (std::uint64_t key : keys) spare[at[(key >> shift) & (kDigits - 1)]++] = key;
+    keys.swap(spare);
+  }
+}
+
+}  // namespace
 
 BundleTable::Span BundleTable::Store(std::string_view text) {
   Span span{texts_.size(), text.size()};
@@ -371,68 +392,65 @@ BundleTable::Span BundleTable::Store(std::string_view text) {
   return span;
 }
 
-std::uint32_t BundleTable::Find(std::string_view text) const {
-  std::size_t slot = 0;
-  return slots_.empty() ? kNone : Probe(text, std::hash<std::string_view>()(text), slot);
-}
-
-std::uint32_t BundleTable::Probe(std::string_view text, std::uint64_t hash, std::size_t& slot) const {
-  const std::uint64_t tag = hash >> 32;
-  const std::size_t mask = slots_.size() - 1;
-  for (slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t s = slots_[slot];
-    if (s == 0) return kNone;
-    const auto entry = static_cast<std::uint32_t>((s & 0xFFFFFFFFu) - 1);
-    if ((s >> 32) == tag && View(entries_[entry].text) == text) return entry;
-  }
-}
-
-void BundleTable::Rehash(std::size_t slots) {
-  slots_.assign(slots, 0);
-  const std::size_t mask = slots - 1;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    const std::uint64_t hash = entries_[e].hash;
-    std::size_t at = static_cast<std::size_t>(hash) & mask;
-    while (slots_[at] != 0) at = (at + 1) & mask;
-    slots_[at] = (hash >> 32 << 32) | (e + 1);
-  }
-}
-
-void BundleTable::Add(std::string_view text, std::size_t bundle, std::string_view bundleName) {
-  if (2 * (entries_.size() + 1) > slots_.size()) Rehash(std::max<std::size_t>(16, 2 * slots_.size()));
-  const std::uint64_t hash = std::hash<std::string_view>()(text);
-  std::size_t at = 0;
-  std::uint32_t entry = Probe(text, hash, at);
-  if (entry == kNone) {
-    entry = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back(Entry{Store(text), hash});
-    slots_[at] = (hash >> 32 << 32) | (std::uint64_t{entry} + 1);
-  }
+void BundleTableBuilder::Add(std::string_view text, std::size_t bundle, std::string_view bundleName) {
   if (bundle != lastBundle_) {
-    names_.push_back(Store(bundleName));
+    table_.names_.push_back(table_.Store(bundleName));
     lastBundle_ = bundle;
   }
-  const auto listing = static_cast<std::uint32_t>(listings_.size());
-  listings_.push_back(Listing{static_cast<std::uint32_t>(names_.size() - 1)});
-  Entry& e = entries_[entry];
-  if (e.last == kNone) e.first = listing;
-  else listings_[e.last].next = listing;
-  e.last = listing;
+  const auto listing = table_.listings_.size();
+  table_.listings_.push_back(BundleTable::Listing{table_.Store(text), static_cast<std::uint32_t>(table_.names_.size() - 1)});
+  table_.order_.push_back(std::uint64_t{HashOf(text)} << 32 | listing);
+}
+
+BundleTable BundleTableBuilder::Finish() {
+  BundleTable& t = table_;
+  SortKeys(t.order_);
+  // Distinct texts: those of one hash lie side by side.
+  std::vector<std::string_view> seen;
+  for (std::size_t i = 0; i < t.order_.size();) {
+    std::size_t end = i + 1;
+    while (end < t.order_.size() && t.order_[end] >> 32 == t.order_[i] >> 32) ++end;
+    if (end == i + 1) {
+      ++t.size_;
+    } else {
+      seen.clear();
+      for (std::size_t k = i; k < end; ++k) {
+        const std::string_view text = t.View(t.listings_[t.order_[k] & 0xFFFFFFFFu].text);
+        if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
+      }
+      t.size_ += seen.size();
+    }
+    i = end;
+  }
+  lastBundle_ = static_cast<std::size_t>(-1);
+  return std::exchange(table_, BundleTable{});
+}
+
+std::pair<const std::uint64_t*, const std::uint64_t*> BundleTable::Candidates(std::string_view text) const {
+  const std::uint64_t hash = HashOf(text);
+  auto first = std::lower_bound(order_.begin(), order_.end(), hash << 32);
+  auto last = first;
+  while (last != order_.end() && *last >> 32 == hash) ++last;
+  return {order_.data() + (first - order_.begin()), order_.data() + (last - order_.begin())};
 }
 
 std::vector<std::string> BundleTable::Bundles(std::string_view text) const {
   std::vector<std::string> names;
-  const std::uint32_t entry = Find(text);
-  if (entry == kNone) return names;
-  for (std::uint32_t l = entries_[entry].first; l != kNone; l = listings_[l].next)
-    names.emplace_back(View(names_[listings_[l].bundle]));
+  auto [first, last] = Candidates(text);
+  for (; first != last; ++first) {
+    const Listing& l = listings_[*first & 0xFFFFFFFFu];
+    if (View(l.text) == text) names.emplace_back(View(names_[l.bundle]));
+  }
   return names;
 }
 
 std::optional<std::string_view> BundleTable::First(std::string_view text) const {
-  const std::uint32_t entry = Find(text);
-  if (entry == kNone) return std::nullopt;
-  return View(names_[listings_[entries_[entry].first].bundle]);
+  auto [first, last] = Candidates(text);
+  for (; first != last; ++first) {
+    const Listing& l = listings_[*first & 0xFFFFFFFFu];
+    if (View(l.text) == text) return View(names_[l.bundle]);
+  }
+  return std::nullopt;
 }
 
 std::shared_ptr<ResourcesManifest> ResourcesManifest::FromParts(std::shared_ptr<ResourcesManifestRawData> raw,

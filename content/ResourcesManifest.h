@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "content/format/PackFiles.h"
@@ -29,14 +30,16 @@ class ResourcesManifestRawData : public ResourcesManifestFile {
 };
 
 // Texts (asset or scene paths) to the bundles that list them, in file order.
-// Built once from the record and kept in a few flat blocks (no node or text of
-// its own per entry), so an index of many bundles builds and frees in time
-// linear in its size. Lookups are exact and case-sensitive.
+// Built once from the record and kept in a few flat blocks, sorted by a hash
+// of the text (no node or text of its own per entry, no random probing while
+// it is built), so an index of many bundles builds and frees in time linear
+// in its size. Lookups are exact and case-sensitive.
 class BundleTable {
  public:
-  bool empty() const { return entries_.empty(); }
-  std::size_t size() const { return entries_.size(); }
-  std::size_t count(std::string_view text) const { return Find(text) == kNone ? 0 : 1; }
+  bool empty() const { return size_ == 0; }
+  // Distinct texts.
+  std::size_t size() const { return size_; }
+  std::size_t count(std::string_view text) const { return First(text) ? 1 : 0; }
   bool contains(std::string_view text) const { return count(text) != 0; }
   // Every bundle listing the text, in file order (one listing it twice is
   // there twice); empty when none does.
@@ -44,38 +47,37 @@ class BundleTable {
   // The first of them; nullopt when none does.
   std::optional<std::string_view> First(std::string_view text) const;
 
-  // Building, in file order: room for `texts` listings of `bytes` of texts
-  // and names in all, then each text with the bundle listing it (bundles
-  // numbered from 0 in file order).
-  void Reserve(std::size_t texts, std::size_t bytes);
-  void Add(std::string_view text, std::size_t bundle, std::string_view bundleName);
-
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  friend class BundleTableBuilder;
   struct Span {
     std::size_t offset = 0, length = 0;  // in texts_
   };
-  struct Entry {
-    Span text;
-    std::uint64_t hash = 0;
-    std::uint32_t first = kNone, last = kNone;  // listings of the text
-  };
   struct Listing {
-    std::uint32_t bundle = 0;     // in names_
-    std::uint32_t next = kNone;  // the text's next listing
+    Span text;
+    std::uint32_t bundle = 0;  // in names_
   };
   std::string_view View(Span span) const { return std::string_view(texts_).substr(span.offset, span.length); }
   Span Store(std::string_view text);
-  std::uint32_t Find(std::string_view text) const;
-  // The entry of the text, or kNone; `slot` is where it is or would go.
-  std::uint32_t Probe(std::string_view text, std::uint64_t hash, std::size_t& slot) const;
-  void Rehash(std::size_t slots);
+  // Listings whose text has the hash of `text` (a hash shared by other texts
+  // too), from the first in file order.
+  std::pair<const std::uint64_t*, const std::uint64_t*> Candidates(std::string_view text) const;
 
-  std::string texts_;                // every text and bundle name, once
-  std::vector<Span> names_;          // the bundles, in file order
-  std::vector<Entry> entries_;       // the texts, in order of first listing
-  std::vector<Listing> listings_;
-  std::vector<std::uint64_t> slots_;  // open addressing: hash high bits, entry + 1
+  std::string texts_;               // every listed text and bundle name
+  std::vector<Span> names_;         // the bundles, in file order
+  std::vector<Listing> listings_;   // in file order
+  std::vector<std::uint64_t> order_;  // hash high bits, listing; ascending
+  std::size_t size_ = 0;
+};
+
+// Fills a table in file order: each text with the bundle listing it (bundles
+// numbered from 0 in file order), then Finish.
+class BundleTableBuilder {
+ public:
+  void Add(std::string_view text, std::size_t bundle, std::string_view bundleName);
+  BundleTable Finish();
+
+ private:
+  BundleTable table_;
   std::size_t lastBundle_ = static_cast<std::size_t>(-1);
 };
 

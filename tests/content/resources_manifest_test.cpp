@@ -2,7 +2,10 @@
 // indexed, queried and saved back in the same form.
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "content/ResourcesManifest.h"
@@ -480,6 +483,64 @@ TEST_F(ResourcesManifestTest, OddManifestsReadAsTheGenericReaderReadsThem) {
       EXPECT_EQ(fs::exists(file.string() + ".corrupt"), !c.loads);
     }
     fs::remove(file.string() + ".corrupt");
+  }
+}
+
+// Many bundles sharing assets and scenes: the index holds every listing, in
+// file order, read directly and built from a record alike.
+TEST_F(ResourcesManifestTest, IndexOfManyBundlesAnswersAsAMapWould) {
+  std::string text = "{\"Version\": 1, \"AssetBundles\": {";
+  for (int b = 0; b < 3000; ++b) {
+    const std::string name = "pack/b" + std::to_string(b) + ".bundle";
+    text += (b ? ", \"" : "\"") + name + "\": {\"AssetBundleName\": \"" + name + "\", \"Assets\": [\"assets/own/" +
+            std::to_string(b) + ".png\", \"assets/shared/" + std::to_string(b % 7) + ".png\", \"assets/pair/" +
+            std::to_string(b / 2) + ".png\"], \"Scenes\": [\"Scenes/S" + std::to_string(b / 3) + ".scene\"]}";
+  }
+  text += "}}";
+  auto manifest = ResourcesManifest::LoadContent(text);
+  ASSERT_TRUE(manifest);
+  ASSERT_EQ(manifest->RawData->AssetBundles.size(), 3000u);
+  ExpectIndexOf(*manifest->RawData, *manifest);
+  EXPECT_EQ(manifest->Data->AssetTable.size(), 3000u + 7u + 1500u);
+  EXPECT_EQ(manifest->GetAllAssetBundleName("assets/pair/10.png"),
+            (std::vector<std::string>{"pack/b20.bundle", "pack/b21.bundle"}));
+  EXPECT_EQ(manifest->GetAllAssetBundleName("assets/shared/3.png").size(), 429u);
+  EXPECT_EQ(manifest->GetAssetBundleNameByScene("Scenes/S5.scene"), "pack/b15.bundle");
+
+  // The same record indexed after it was read.
+  auto index = manifest->RawData->Build();
+  EXPECT_EQ(index->AssetTable.size(), manifest->Data->AssetTable.size());
+  EXPECT_EQ(index->SceneTable.size(), 1000u);
+  EXPECT_EQ(index->AssetTable.Bundles("assets/shared/3.png"), manifest->GetAllAssetBundleName("assets/shared/3.png"));
+  EXPECT_EQ(index->SceneTable.First("Scenes/S999.scene"), "pack/b2997.bundle");
+  EXPECT_FALSE(index->SceneTable.First("Scenes/S1000.scene"));
+}
+
+// Texts whose hashes fall together are still told apart by their text.
+TEST_F(ResourcesManifestTest, IndexTellsApartTextsOfOneHash) {
+  // Two paths whose hashes share their high half, found by search.
+  std::unordered_map<std::uint32_t, std::string> byHash;
+  std::string a, b;
+  for (int k = 0; k < 400000 && a.empty(); ++k) {
+    std::string path = "assets/c/" + std::to_string(k) + ".png";
+    const auto hash = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::hash<std::string_view>()(path)) >> 32);
+    auto [it, added] = byHash.try_emplace(hash, path);
+    if (!added) a = it->second, b = path;
+  }
+  ASSERT_FALSE(a.empty());
+  auto manifest = ResourcesManifest::LoadContent(R"({"AssetBundles": {
+    "one": {"AssetBundleName": "one", "Assets": [")" + a + R"("], "Scenes": [")" + b + R"("]},
+    "two": {"AssetBundleName": "two", "Assets": [")" + b + R"(", ")" + a + R"("], "Scenes": [")" + a + R"("]},
+    "three": {"AssetBundleName": "three", "Assets": [")" + a + R"("], "Scenes": [")" + b + R"("]}}})");
+  ASSERT_TRUE(manifest);
+  for (const auto& index : {manifest->Data, manifest->RawData->Build()}) {
+    EXPECT_EQ(index->AssetTable.size(), 2u);
+    EXPECT_EQ(index->AssetTable.Bundles(a), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(index->AssetTable.Bundles(b), (std::vector<std::string>{"two"}));
+    EXPECT_EQ(index->SceneTable.size(), 2u);
+    EXPECT_EQ(index->SceneTable.First(b), "one");
+    EXPECT_EQ(index->SceneTable.First(a), "two");
+    EXPECT_FALSE(index->AssetTable.contains("assets/c/none.png"));
   }
 }
 
