@@ -9,6 +9,8 @@
 #include "promotion/SdkWrappers.h"
 #include "promotion/ui/PageIndicator.h"
 #include "promotion/ui/PageView.h"
+#include "promotion/ui/RoundCornerRawImage.h"
+#include "promotion/ui/WebImage.h"
 #include "shell/ZNChannelUtils.h"
 #include "shell/ZNNativeCalls.h"
 
@@ -20,6 +22,8 @@ void RegisterPromotionTypes() {
   // By their full names: the toolkit has paged views of its own.
   engine::ComponentFactory::Register<MoreGame::UI::PageView>("MoreGame.UI.PageView");
   engine::ComponentFactory::Register<MoreGame::UI::PageIndicator>("MoreGame.UI.PageIndicator");
+  engine::ComponentFactory::Register<MoreGame::RoundCornerRawImage>("MoreGame.RoundCornerRawImage");
+  engine::ComponentFactory::Register<MoreGame::WebImage>("MoreGame.WebImage");
   ZNNativeCalls::SetPromoteStarter([] {
     if (auto* worker = MoreGame::PromoteManager::Instance()) worker->DoInit();
   });

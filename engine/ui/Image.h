@@ -106,10 +106,13 @@ class RawImage : public Graphic {
   void SetNativeSize() override;
   void OnPopulateMesh(VertexHelper& vh) override;
 
-  static void Describe(Fields<RawImage>& f) {
+  // Raw images built on this one list the same fields first.
+  template <typename T>
+  static void DescribeRawImage(Fields<T>& f) {
     DescribeGraphic(f);
     f.Field("texture", &RawImage::texture_).Field("uvRect", &RawImage::uvRect_);
   }
+  static void Describe(Fields<RawImage>& f) { DescribeRawImage(f); }
 
  protected:
   std::shared_ptr<Texture> texture_;

@@ -2,8 +2,11 @@
 
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/render/Texture2D.h"
 #include "promotion/ui/PageIndicator.h"
 #include "promotion/ui/PageView.h"
+#include "promotion/ui/RoundCornerRawImage.h"
+#include "promotion/ui/WebImage.h"
 
 namespace lua = engine::lua;
 using namespace MoreGame::UI;
@@ -47,9 +50,47 @@ void BindPages() {
       .Field("m_prevPage", &PageIndicator::m_prevPage);
 }
 
+void BindImages() {
+  using MoreGame::RoundCornerRawImage;
+  using MoreGame::WebImage;
+  lua::Bind<RoundCornerRawImage>("MoreGame.RoundCornerRawImage")
+      .Base<engine::ui::RawImage>()
+      .Property("Radius", [](const RoundCornerRawImage& i) { return i.Radius; },
+                [](RoundCornerRawImage& i, float r) {
+                  i.Radius = r;
+                  i.SetVerticesDirty();
+                })
+      .Property("TriangleNum", [](const RoundCornerRawImage& i) { return i.TriangleNum; },
+                [](RoundCornerRawImage& i, int n) {
+                  i.TriangleNum = n;
+                  i.SetVerticesDirty();
+                });
+  using Texture = std::shared_ptr<engine::Texture2D>;
+  lua::Bind<WebImage>("MoreGame.WebImage")
+      .Base<RoundCornerRawImage>()
+      .Field("url", &WebImage::url)
+      .Property("extend", &WebImage::extend, &WebImage::set_extend)
+      .Method("SetNativeSize", &WebImage::SetNativeSize)
+      // Functions to set; reading tells whether one is set.
+      .Property("fetchImageAction", [](const WebImage& i) { return static_cast<bool>(i.fetchImageAction); },
+                [](WebImage& i, std::function<Texture(std::string)> f) {
+                  if (!f) i.fetchImageAction = nullptr;
+                  else i.fetchImageAction = [f](const std::string& address) { return f(address); };
+                })
+      .Property("cacheImageAction", [](const WebImage& i) { return static_cast<bool>(i.cacheImageAction); },
+                [](WebImage& i, std::function<void(Texture, std::string, bool)> f) {
+                  if (!f) i.cacheImageAction = nullptr;
+                  else
+                    i.cacheImageAction = [f](const Texture& t, const std::string& address, bool release) {
+                      f(t, address, release);
+                    };
+                });
+}
+
 }  // namespace
 
 void RegisterPromotionUiBindings() {
   if (lua::detail::Registry::Get().FindClass(typeid(PageView))) return;
   BindPages();
+  BindImages();
 }
