@@ -2,10 +2,12 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "panels/BasePanel.h"
+#include "panels/ParentControl.h"
 
 void RegisterPanelTypes() {
   static bool done = false;
   if (done) return;
   done = true;
   engine::ComponentFactory::Register<TAMSEL::MODULE::BasePanel>("BasePanel");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::ParentControlScript>("ParentControlScript");
 }
