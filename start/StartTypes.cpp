@@ -27,6 +27,7 @@
 #include "toolkit/ik/lua/IKBindings.h"
 #include "toolkit/net/NetBindings.h"
 #include "toolkit/screen/lua/ScreenBindings.h"
+#include "toolkit/textures/lua/TexturesBindings.h"
 #include "toolkit/utils/lua/UtilsBindings.h"
 #include "painting/PaintTypes.h"
 #include "painting/lua/PaintingBindings.h"
@@ -86,6 +87,7 @@ void RegisterStartTypes() {
   RegisterToolkitScreenTypes();
   RegisterToolkitIKTypes();
   RegisterToolkitCameraTypes();
+  RegisterToolkitTexturesTypes();
   RegisterPanelTypes();
   RegisterPromotionTypes();
   static bool done = false;
@@ -113,6 +115,7 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitCameraBindings);
   AddLuaBindingRegistrar(&RegisterToolkitUtilsBindings);
   AddLuaBindingRegistrar(&RegisterPanelBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitTexturesBindings);
   AddLuaBindingRegistrar(&RegisterPromotionBindings);
   AddLuaBindingRegistrar(&RegisterPromotionUiBindings);
   AddLuaBindingRegistrar(&RegisterTrackingBindings);
