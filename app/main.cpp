@@ -40,6 +40,7 @@
 #include "engine/lua/ScriptErrors.h"
 #include "shell/lua/LuaHostBindings.h"
 #include "content/SummaryModel.h"
+#include "painting/coloring_server/UploadDataHelper.h"
 #include "engine/core/Files.h"
 #include "engine/native/Bridge.h"
 #include "tools/localserver/LocalServer.h"
@@ -326,6 +327,11 @@ int main(int argc, char** argv) {
     SummaryModel::Servers servers = SummaryModel::servers();
     servers.production = servers.debug = server->url();
     SummaryModel::SetServers(servers);
+    // The coloring uploader posts the install message at start-up.
+    using Game::ColoringDraw::Data::UploadDataHelper;
+    UploadDataHelper::Servers uploads = UploadDataHelper::servers();
+    uploads.production = uploads.debug = server->url();
+    UploadDataHelper::SetServers(uploads);
     // The promotion, report and tracking servers answer on the same port.
     promotionRoutes = std::make_unique<localserver::PromotionRoutes>(*server);
     promotionRoutes->UseSampleReplies();

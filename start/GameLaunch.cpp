@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "shell/lua/QualaManagerMain.h"
+#include "start/GameLaunchEx.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ engine::Routine GameLaunch::Launch() {
   bool logEnabled = settings && settings->IsLogEnabled;
   engine::Log::Error(logEnabled ? "SettingAsset中日志已开启，上线包请关闭！！" : "SettingAsset中日志已关闭，需要调试请打开！！");
   engine::Log::SetEnabled(logEnabled);
+  GameLaunchEx::FinishLaunch();
 
   g_outcome = launch ? Outcome::Done : Outcome::NoLaunchObject;
 }

@@ -40,6 +40,7 @@
 #include "promotion/lua/PromotionUiBindings.h"
 #include "promotion/lua/TrackingBindings.h"
 #include "start/GameLaunch.h"
+#include "start/GameLaunchEx.h"
 #include "start/GameManager.h"
 
 namespace lua = engine::lua;
@@ -94,6 +95,7 @@ void RegisterStartTypes() {
   if (done) return;
   done = true;
   engine::ComponentFactory::Register<GameLaunch>("GameLaunch");
+  engine::ComponentFactory::Register<GameLaunchEx>("GameLaunchEx");
   engine::ComponentFactory::Register<GameManager>("GameManager");
   // Every Lua binding above the shell, in registration order; the Lua
   // environments' starter runs them after the shell's own.

@@ -85,4 +85,8 @@ class Gate {
 // A loopback port nothing listens on: bound once, then closed.
 int ClosedPort();
 
+// Sends request's bytes as they are to 127.0.0.1:port and answers every byte
+// received until the server closes ("no connection" when none is had).
+std::string ExchangeRaw(int port, const std::string& request);
+
 }  // namespace engine::testing
