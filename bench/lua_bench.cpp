@@ -212,6 +212,11 @@ const char* kVectorScript = R"(
 function vec_read(n) local t = tr; local s = 0; for i = 1, n do local p = t.position; s = s + p.x end; return s end
 function vec_write(n) local t = tr; local v = host.engine.Vector3.New(1, 2, 3); for i = 1, n do t.position = v end; return 0 end
 function three(n) local t = tr; local s = 0; for i = 1, n do local x, y, z = t:PositionXYZ(); s = s + x end; return s end
+function table_floor(n)
+  local mt, sm, s = getmetatable(host.engine.Vector3.New(0, 0, 0)), setmetatable, 0
+  for i = 1, n do local p = sm({x = i, y = 2, z = 3}, mt); s = s + p.x end
+  return s
+end
 )";
 
 void BM_LuaVectorProperty(benchmark::State& state) {
@@ -238,36 +243,52 @@ void BM_LuaVectorProperty(benchmark::State& state) {
     state.SkipWithError("script failed");
     return;
   }
-  AllocCount count;
-  count.inner = lua_getallocf(lua.L(), &count.innerUd);
-  lua_setallocf(lua.L(), &CountingAlloc, &count);
+  lua_State* L = lua.L();
+  const bool generational = state.range(2) != 0;
+  if (generational) lua_gc(L, LUA_GCGEN, 0, 0);
   const char* fn = state.range(0) == 0 ? "vec_read" : "vec_write";
-  double prop = 0, method = 0, calls = 0;
-  long long propAllocs = 0, propBytes = 0, propHeap = 0, propNew = 0;
+  const bool read = state.range(0) == 0;
+  benchmark::DoNotOptimize(lua.Call<double>(fn, kCalls));  // warm: the heap has grown to its working size
+  // Counted in a pass of its own: the counting hook stays out of the timings.
+  AllocCount count;
+  count.inner = lua_getallocf(L, &count.innerUd);
+  lua_setallocf(L, &CountingAlloc, &count);
+  const long long h0 = lua.HeapAllocations(), n0 = g_newCalls;
+  benchmark::DoNotOptimize(lua.Call<double>(fn, kCalls));
+  const long long heapBlocks = lua.HeapAllocations() - h0, newCalls = g_newCalls - n0;
+  lua_setallocf(L, count.inner, count.innerUd);
+  double prop = 0, method = 0, floor = 0, calls = 0;
   for (auto _ : state) {
-    const long long a0 = count.allocations, b0 = count.bytes, h0 = lua.HeapAllocations(), n0 = g_newCalls;
     prop += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>(fn, kCalls)); });
-    propAllocs += count.allocations - a0;
-    propBytes += count.bytes - b0;
-    propHeap += lua.HeapAllocations() - h0;
-    propNew += g_newCalls - n0;
     method += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>("three", kCalls)); });
+    if (read) floor += Seconds([&] { benchmark::DoNotOptimize(lua.Call<double>("table_floor", kCalls)); });
     calls += kCalls;
   }
-  lua_setallocf(lua.L(), count.inner, count.innerUd);
   state.counters["property_ns"] = prop * 1e9 / calls;
   state.counters["method_xyz_ns"] = method * 1e9 / calls;
   state.counters["ratio"] = prop / method;
-  state.counters["allocs_per_call"] = static_cast<double>(propAllocs) / calls;
-  state.counters["bytes_per_call"] = static_cast<double>(propBytes) / calls;
+  state.counters["allocs_per_call"] = static_cast<double>(count.allocations) / kCalls;
+  state.counters["bytes_per_call"] = static_cast<double>(count.bytes) / kCalls;
   // Blocks taken from the C heap (malloc) per call: the Lua heap recycles small blocks.
-  state.counters["heap_allocs_per_call"] = pooled ? static_cast<double>(propHeap) / calls
-                                                 : static_cast<double>(propAllocs) / calls;
-  state.counters["new_per_call"] = static_cast<double>(propNew) / calls;
-  state.SetLabel(std::string(fn) + (pooled ? ", pooled Lua heap" : ", C heap") + " vs t:PositionXYZ()");
+  state.counters["heap_allocs_per_call"] = static_cast<double>(pooled ? heapBlocks : count.allocations) / kCalls;
+  state.counters["new_per_call"] = static_cast<double>(newCalls) / kCalls;
+  if (read) {
+    // The same table made in Lua itself (a constructor and setmetatable): what a read costs at least.
+    state.counters["lua_table_ns"] = floor * 1e9 / calls;
+    state.counters["lua_table_ratio"] = floor / method;
+  }
+  state.SetLabel(std::string(fn) + (pooled ? ", pooled Lua heap" : ", C heap") +
+                 (generational ? ", generational GC" : "") + " vs t:PositionXYZ()");
   engine::DestroyImmediate(go);
 }
-// Args: (read 0 / write 1, C heap 0 / pooled heap 1).
-BENCHMARK(BM_LuaVectorProperty)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+// Args: (read 0 / write 1, C heap 0 / pooled heap 1, the state's incremental GC 0 / generational 1).
+BENCHMARK(BM_LuaVectorProperty)
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -450,11 +450,35 @@ struct SetterValue<S, std::enable_if_t<std::is_member_function_pointer_v<S>>> {
   using type = typename FirstParam<typename MemberFnSig<S>::type>::type;
 };
 
+// A class converted by the generic conversion: a record when it is bound as one.
+template <typename R>
+concept RecordLike = std::is_class_v<R> && !IsValueType<R>::value && !std::is_base_of_v<Object, R> &&
+                     std::is_default_constructible_v<R> && std::is_copy_constructible_v<R> &&
+                     requires { Convert<R>::kGeneric; };
+
+template <typename R>
+const ClassDesc* RecordDescOf() {
+  if constexpr (RecordLike<R>) {
+    const ClassDesc* d = TypeSlot<R>::desc;
+    return d && d->isRecord ? d : nullptr;
+  } else {
+    return nullptr;
+  }
+}
+
 // The value for a member assignment; the error names the member ("property 'x': ...").
 // The text is built only on failure: an assignment allocates nothing of its own.
+// keys: the record's names in the running closure (Target::keys), or 0.
 template <typename V>
-Plain<V> ReadValue(lua_State* L, int idx, const char* kind, const std::string& name) {
+Plain<V> ReadValue(lua_State* L, int idx, const char* kind, const std::string& name, int keys = 0) {
   try {
+    if constexpr (RecordLike<Plain<V>>) {
+      if (keys) {
+        Plain<V> v{};
+        ReadRecordAt(L, idx, ClassOf<Plain<V>>(), &v, keys);
+        return v;
+      }
+    }
     return Convert<Plain<V>>::Get(L, idx);
   } catch (const ConversionError& e) {
     throw ConversionError(std::string(kind) + " '" + name + "': " + e.what());
@@ -471,6 +495,13 @@ class PropertyMember final : public Member {
     if constexpr (IsListType<R>::value || IsMapType<R>::value) {
       // A copy: read-only, so a write into it is an error rather than lost.
       PushAt<R>(L, std::make_shared<HeldPath<R>>(std::make_shared<R>(CallWithSelf(get_, self))), true, true);
+    } else if constexpr (RecordLike<R>) {
+      if (t.keys) {
+        const R& v = CallWithSelf(get_, self);
+        PushRecordAt(L, ClassOf<R>(), &v, t.keys);
+      } else {
+        Convert<R>::Push(L, CallWithSelf(get_, self));
+      }
     } else {
       Convert<R>::Push(L, CallWithSelf(get_, self));
     }
@@ -481,14 +512,21 @@ class PropertyMember final : public Member {
       throw ConversionError("property '" + name + "' is read-only");
     } else {
       using V = typename SetterValue<S>::type;
+      using R = Plain<decltype(CallWithSelf(get_, static_cast<C*>(nullptr)))>;
       C* self = static_cast<C*>(t.self);
-      Plain<V> v = ReadValue<V>(L, value, "property", name);
+      // The closure's names are those of the getter's record.
+      Plain<V> v = ReadValue<V>(L, value, "property", name, std::is_same_v<Plain<V>, R> ? t.keys : 0);
       CallWithSelf(set_, self, std::move(v));
     }
   }
   bool Writable() const override { return !std::is_same_v<S, std::nullptr_t>; }
   std::string TypeName() const override {
     return TypeLabel<decltype(CallWithSelf(get_, static_cast<C*>(nullptr)))>();
+  }
+  const ClassDesc* RecordValue() const override {
+    using R = Plain<decltype(CallWithSelf(get_, static_cast<C*>(nullptr)))>;
+    if constexpr (IsListType<R>::value || IsMapType<R>::value) return nullptr;
+    else return RecordDescOf<R>();
   }
 
  private:

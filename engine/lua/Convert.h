@@ -513,6 +513,7 @@ struct Convert<std::shared_ptr<T>> {
 template <typename T, typename Enable>
 struct Convert {
   static_assert(std::is_class_v<T>, "this type has no Lua conversion");
+  static constexpr bool kGeneric = true;  // records go through here (no conversion of their own)
 
   static void Push(lua_State* L, const T& v) {
     const detail::ClassDesc* cls = detail::ClassOf<T>();

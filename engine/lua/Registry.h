@@ -77,6 +77,10 @@ struct Dispatch {
 struct Target {
   void* self = nullptr;  // typed as the member's owner; null for static members
   const HostBox* box = nullptr;
+  // For a record value: the upvalue of the running __index / __newindex
+  // closure that holds the record's metatable, its field names following
+  // (PushRecordAt); 0 when there is none.
+  int keys = 0;
 };
 
 struct Member {
@@ -89,6 +93,8 @@ struct Member {
   virtual bool Writable() const = 0;
   // The value's type as Lua sees it ("number", "host.engine.Transform"), for the reference.
   virtual std::string TypeName() const { return {}; }
+  // The record the value is read as and assigned from (a table of its fields), or null.
+  virtual const ClassDesc* RecordValue() const { return nullptr; }
   bool IsStatic() const {
     return kind == MemberKind::StaticProperty || kind == MemberKind::StaticField || kind == MemberKind::StaticEvent;
   }

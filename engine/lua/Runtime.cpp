@@ -189,9 +189,24 @@ void PushRecord(lua_State* L, const ClassDesc* rec, const void* value) {
   }
 }
 
+void PushRecordAt(lua_State* L, const ClassDesc* rec, const void* value, int keys) {
+  EnsureStack(L, 4);
+  lua_createtable(L, 0, static_cast<int>(rec->fields.size()));
+  int name = keys;
+  for (const auto& f : rec->fields) {
+    lua_pushvalue(L, lua_upvalueindex(++name));
+    f->Push(L, value);
+    lua_rawset(L, -3);  // a fresh table: no metamethods
+  }
+  lua_pushvalue(L, lua_upvalueindex(keys));  // nil for a record without methods
+  lua_setmetatable(L, -2);
+}
+
+void ReadRecord(lua_State* L, int idx, const ClassDesc* rec, void* value) { ReadRecordAt(L, idx, rec, value, 0); }
+
 // By field name; a field that is missing by name is taken by position
 // ({1, 2, 3} for x, y, z), and one missing both ways keeps its default.
-void ReadRecord(lua_State* L, int idx, const ClassDesc* rec, void* value) {
+void ReadRecordAt(lua_State* L, int idx, const ClassDesc* rec, void* value, int keys) {
   idx = lua_absindex(L, idx);
   if (const void* p = RefTarget(L, idx, *rec->type)) {
     rec->copyRecord(value, p);
@@ -202,7 +217,8 @@ void ReadRecord(lua_State* L, int idx, const ClassDesc* rec, void* value) {
   lua_Integer position = 0;
   for (const auto& f : rec->fields) {
     ++position;
-    lua_pushlstring(L, f->name.data(), f->name.size());
+    if (keys) lua_pushvalue(L, lua_upvalueindex(keys + static_cast<int>(position)));
+    else lua_pushlstring(L, f->name.data(), f->name.size());
     if (lua_rawget(L, idx) == LUA_TNIL) {
       lua_pop(L, 1);
       if (lua_rawgeti(L, idx, position) == LUA_TNIL) {
@@ -319,12 +335,18 @@ void* MemberSelf(const HostBox* b, const Member* m) {
   return b->cls == m->owner ? p : Upcast(b->cls, p, m->owner);
 }
 
-bool GetInstanceMember(lua_State* L, const Member* m, ErrorText& err) noexcept {
+// The upvalue of the slot's record names, 0 when the record has changed since.
+int KeysOf(const MemberSlot& slot) {
+  return slot.keys && slot.record->fields.size() == slot.names ? slot.keys : 0;
+}
+
+bool GetInstanceMember(lua_State* L, const MemberSlot& slot, ErrorText& err) noexcept {
+  const Member* m = slot.member;
   try {
     HostBox* b = ToBox(L, 1);
     if (!b) throw ConversionError("not a host object");
     if (b->Dead()) throw MissingReferenceError(DestroyedText(b->cls));
-    m->Get(L, Target{MemberSelf(b, m), b});
+    m->Get(L, Target{MemberSelf(b, m), b, KeysOf(slot)});
     return true;
   } catch (const std::exception& e) {
     err.Set(m->owner->luaName + "." + m->name + ": " + e.what());
@@ -334,12 +356,13 @@ bool GetInstanceMember(lua_State* L, const Member* m, ErrorText& err) noexcept {
   return false;
 }
 
-bool SetInstanceMember(lua_State* L, const Member* m, ErrorText& err) noexcept {
+bool SetInstanceMember(lua_State* L, const MemberSlot& slot, ErrorText& err) noexcept {
+  const Member* m = slot.member;
   try {
     HostBox* b = ToBox(L, 1);
     if (!b) throw ConversionError("not a host object");
     if (b->Dead()) throw MissingReferenceError(DestroyedText(b->cls));
-    m->Set(L, Target{MemberSelf(b, m), b}, 3);
+    m->Set(L, Target{MemberSelf(b, m), b, KeysOf(slot)}, 3);
     return true;
   } catch (const std::exception& e) {
     err.Set(m->owner->luaName + "." + m->name + ": " + e.what());
@@ -368,19 +391,21 @@ const char* KeyText(lua_State* L, int idx) {
 }
 
 // __index of host objects. upvalue 1: every instance name, a method's
-// function or a member's Member* (a light userdata).
+// function or a member's MemberSlot (a light userdata); then the record
+// names of the members (MemberSlot::keys).
 int InstanceIndex(lua_State* L) {
   lua_settop(L, 2);
   // The key (at the top) is replaced by what it names: a method is the
   // result as it stands, an unknown name gives nil.
   if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TLIGHTUSERDATA) return 1;
-  const auto* m = static_cast<const Member*>(lua_touserdata(L, 2));
+  const auto* slot = static_cast<const MemberSlot*>(lua_touserdata(L, 2));
   ErrorText err;
-  if (!GetInstanceMember(L, m, err)) RaiseText(L, err);
+  if (!GetInstanceMember(L, *slot, err)) RaiseText(L, err);
   return 1;
 }
 
-// __newindex of host objects. upvalue 1: members.
+// __newindex of host objects. upvalue 1: members (MemberSlots); then the
+// same record names as __index.
 int InstanceNewIndex(lua_State* L) {
   lua_settop(L, 3);
   lua_pushvalue(L, 2);
@@ -388,10 +413,10 @@ int InstanceNewIndex(lua_State* L) {
     HostBox* b = ToBox(L, 1);
     return luaL_error(L, "%s has no member '%s' to set", b ? b->cls->luaName.c_str() : "host object", KeyText(L, 2));
   }
-  const auto* m = static_cast<const Member*>(lua_touserdata(L, -1));
+  const auto* slot = static_cast<const MemberSlot*>(lua_touserdata(L, -1));
   lua_pop(L, 1);
   ErrorText err;
-  if (!SetInstanceMember(L, m, err)) RaiseText(L, err);
+  if (!SetInstanceMember(L, *slot, err)) RaiseText(L, err);
   return 0;
 }
 
@@ -645,7 +670,54 @@ void PushDispatch(lua_State* L, const Dispatch* d) {
   lua_pushcclosure(L, f, 1);
 }
 
-void InstallClass(lua_State* L, StateImpl& s, const ClassDesc* c, int host) {
+// The metatable of a record with methods (created on first need, so a class
+// installed before the record can hold it); LUA_NOREF for one without.
+int RecordMeta(lua_State* L, StateImpl& s, const ClassDesc* rec) {
+  if (rec->instanceMethods.empty()) return LUA_NOREF;
+  int& ref = s.recordMeta[rec->index];
+  if (ref == LUA_NOREF) {
+    lua_createtable(L, 0, 2);
+    lua_pushstring(L, rec->luaName.c_str());
+    lua_setfield(L, -2, "__name");
+    ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+  return ref;
+}
+
+// Where each record the members of c hold keeps its metatable and field
+// names among the upvalues of c's __index and __newindex (from upvalue 2):
+// a record read or assigned then names its fields without a string lookup.
+std::vector<std::pair<const ClassDesc*, int>> RecordKeyBlocks(const ClassDesc* c, const std::vector<bool>& chosen) {
+  constexpr int kMaxUpvalues = 255;
+  std::vector<std::pair<const ClassDesc*, int>> blocks;
+  int next = 2;
+  for (const Member* m : c->instanceMembers) {
+    const ClassDesc* r = m->RecordValue();
+    if (!r || r->fields.empty() || r->index >= chosen.size() || !chosen[r->index]) continue;
+    if (std::any_of(blocks.begin(), blocks.end(), [&](const auto& b) { return b.first == r; })) continue;
+    const int size = 1 + static_cast<int>(r->fields.size());
+    if (next + size - 1 > kMaxUpvalues) continue;
+    blocks.emplace_back(r, next);
+    next += size;
+  }
+  return blocks;
+}
+
+// Pushes the blocks' values (metatable or nil, then the names); returns how many.
+int PushRecordKeys(lua_State* L, StateImpl& s, const std::vector<std::pair<const ClassDesc*, int>>& blocks) {
+  int n = 0;
+  for (const auto& [r, first] : blocks) {
+    lua_checkstack(L, static_cast<int>(r->fields.size()) + 2);
+    const int meta = RecordMeta(L, s, r);
+    if (meta != LUA_NOREF) lua_rawgeti(L, LUA_REGISTRYINDEX, meta);
+    else lua_pushnil(L);
+    for (const auto& f : r->fields) lua_pushlstring(L, f->name.data(), f->name.size());
+    n += 1 + static_cast<int>(r->fields.size());
+  }
+  return n;
+}
+
+void InstallClass(lua_State* L, StateImpl& s, const ClassDesc* c, int host, const std::vector<bool>& chosen) {
   const int base = lua_gettop(L);
   lua_checkstack(L, 16);
 
@@ -661,21 +733,30 @@ void InstallClass(lua_State* L, StateImpl& s, const ClassDesc* c, int host) {
     lua_setfield(L, methods, d->name.c_str());
   }
 
+  const auto blocks = c->isRecord ? std::vector<std::pair<const ClassDesc*, int>>() : RecordKeyBlocks(c, chosen);
   lua_createtable(L, 0, static_cast<int>(c->instanceMembers.size()));
   const int members = lua_gettop(L);
   for (const Member* m : c->instanceMembers) {
-    lua_pushlightuserdata(L, const_cast<Member*>(m));
+    MemberSlot& slot = s.memberSlots.emplace_back();
+    slot.member = m;
+    if (const ClassDesc* r = m->RecordValue()) {
+      for (const auto& [rec, first] : blocks)
+        if (rec == r) {
+          slot.record = r;
+          slot.keys = first;
+          slot.names = r->fields.size();
+        }
+    }
+    lua_pushlightuserdata(L, &slot);
     lua_setfield(L, members, m->name.c_str());
   }
 
   if (c->isRecord) {
     if (!c->instanceMethods.empty()) {
-      lua_createtable(L, 0, 2);
+      lua_rawgeti(L, LUA_REGISTRYINDEX, RecordMeta(L, s, c));
       lua_pushvalue(L, methods);
       lua_setfield(L, -2, "__index");
-      lua_pushstring(L, c->luaName.c_str());
-      lua_setfield(L, -2, "__name");
-      s.recordMeta[c->index] = luaL_ref(L, LUA_REGISTRYINDEX);
+      lua_pop(L, 1);
     }
   } else {
     lua_createtable(L, 0, 8);
@@ -684,9 +765,11 @@ void InstallClass(lua_State* L, StateImpl& s, const ClassDesc* c, int host) {
     } else {
       // One lookup per access: members, then the methods over them (a method wins a shared name).
       lua_createtable(L, 0, static_cast<int>(c->instanceMembers.size() + c->instanceMethods.size()) + 1);
-      for (const Member* m : c->instanceMembers) {
-        lua_pushlightuserdata(L, const_cast<Member*>(m));
-        lua_setfield(L, -2, m->name.c_str());
+      lua_pushnil(L);
+      while (lua_next(L, members) != 0) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
       }
       lua_pushnil(L);
       while (lua_next(L, methods) != 0) {
@@ -694,11 +777,11 @@ void InstallClass(lua_State* L, StateImpl& s, const ClassDesc* c, int host) {
         lua_insert(L, -2);
         lua_rawset(L, -4);
       }
-      lua_pushcclosure(L, &InstanceIndex, 1);
+      lua_pushcclosure(L, &InstanceIndex, 1 + PushRecordKeys(L, s, blocks));
     }
     lua_setfield(L, -2, "__index");
     lua_pushvalue(L, members);
-    lua_pushcclosure(L, &InstanceNewIndex, 1);
+    lua_pushcclosure(L, &InstanceNewIndex, 1 + PushRecordKeys(L, s, blocks));
     lua_setfield(L, -2, "__newindex");
     lua_pushcfunction(L, &BoxGc);
     lua_setfield(L, -2, "__gc");
@@ -841,11 +924,13 @@ void InstallBindings(lua_State* L, StateImpl& s) {
   // Outer names first, so "A" is a class table before "A.B" goes into it.
   std::stable_sort(order.begin(), order.end(),
                    [](const ClassDesc* a, const ClassDesc* b) { return Depth(a->name) < Depth(b->name); });
+  // The first type to take a name keeps it.
   std::unordered_set<std::string> placed;
-  for (const ClassDesc* c : order) {
-    if (!placed.insert(c->name).second) continue;  // the first type to take a name keeps it
-    InstallClass(L, s, c, host);
-  }
+  std::vector<bool> chosen(classes.size(), false);
+  for (const ClassDesc* c : order)
+    if (placed.insert(c->name).second && c->index < chosen.size()) chosen[c->index] = true;
+  for (const ClassDesc* c : order)
+    if (c->index < chosen.size() && chosen[c->index]) InstallClass(L, s, c, host, chosen);
   for (const auto& e : reg.enums()) {
     lua_createtable(L, 0, static_cast<int>(e->values.size()));
     for (const auto& [name, value] : e->values) {

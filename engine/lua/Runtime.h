@@ -121,6 +121,10 @@ bool IsRefOf(lua_State* L, int idx, const std::type_info& type);
 
 void PushRecord(lua_State* L, const ClassDesc* rec, const void* value);
 void ReadRecord(lua_State* L, int idx, const ClassDesc* rec, void* value);
+// The same with the record's metatable at upvalue `keys` of the running C
+// closure and its field names in the upvalues after it, in field order.
+void PushRecordAt(lua_State* L, const ClassDesc* rec, const void* value, int keys);
+void ReadRecordAt(lua_State* L, int idx, const ClassDesc* rec, void* value, int keys);
 void WriteBackRecord(lua_State* L, int idx, const ClassDesc* rec, const void* value);
 
 // Fixed-size error text: lives on the C stack of a C function so nothing

@@ -2,6 +2,7 @@
 // Per-state data of the binding runtime (internal to engine/lua).
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,16 @@ struct EventHandlers {
   std::vector<std::pair<const void*, HandlerId>> byFunction;
 };
 
+// An instance member as the __index and __newindex tables hold it (a light
+// userdata): for a record value, where the closures keep the record's
+// metatable and field names (keys, see Target) and how many names there are.
+struct MemberSlot {
+  const Member* member = nullptr;
+  const ClassDesc* record = nullptr;
+  int keys = 0;
+  std::size_t names = 0;
+};
+
 struct StateImpl {
   Core* core = nullptr;
   State* owner = nullptr;
@@ -42,6 +53,7 @@ struct StateImpl {
   int refMetaRef = LUA_NOREF;    // reference object metatable (Refs.h)
   std::vector<int> classMeta;    // per class index: instance metatable
   std::vector<int> recordMeta;   // per class index: record metatable, LUA_NOREF without methods
+  std::deque<MemberSlot> memberSlots;  // stable addresses: the member tables point at them
   std::vector<State::Loader> loaders;
   State::NotFoundText notFoundText;
   std::map<std::pair<const void*, const EventMember*>, EventHandlers> events;

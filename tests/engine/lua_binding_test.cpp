@@ -32,6 +32,12 @@ using engine::testing::LogCapture;
 namespace {
 
 enum class Mood { Calm = 0, Happy = 2, Angry = 5 };
+
+// A record with no methods: a plain table with no metatable.
+struct Span {
+  float from = 0;
+  float to = 0;
+};
 enum class Tip { Round = 1, Flat = 2 };
 
 struct Point {
@@ -61,6 +67,7 @@ class Brush : public engine::Component {
   void set_color(std::string c) { color_ = std::move(c); }
   engine::Vector3 tip() const { return tip_; }
   void set_tip(const engine::Vector3& v) { tip_ = v; }
+  Span reach;
   int Add(int a, int b) const { return a + b; }
   void Paint(int strokes, const std::string& label) { OnPainted.Raise(strokes, label); }
   bool TryParse(const std::string& text, Out<int>& value, Out<std::string>& rest) const {
@@ -149,6 +156,8 @@ void RegisterTestBindings() {
       .Property("color", &Brush::color, &Brush::set_color)
       .Property("doubleSize", [](const Brush& b) { return b.size * 2; })
       .Property("tip", &Brush::tip, &Brush::set_tip)
+      .Property(
+          "reach", [](const Brush& b) { return b.reach; }, [](Brush& b, Span s) { b.reach = s; })
       .Field("size", &Brush::size)
       .Field("maxSize", &Brush::maxSize)
       .Field("mood", &Brush::mood)
@@ -195,6 +204,7 @@ void RegisterTestBindings() {
       .Method("Length2", &Point::Length2)
       .Method("Scale", &Point::Scale)
       .StaticMethod("New", [](float x, float y) { return Point{x, y, ""}; });
+  lua::Record<Span>("test.Span").Field("from", &Span::from).Field("to", &Span::to);
   lua::Record<engine::Vector3>("engine.Vector3")
       .Field("x", &engine::Vector3::x)
       .Field("y", &engine::Vector3::y)
@@ -507,6 +517,13 @@ TEST_F(LuaBinding, RecordPropertiesAreFreshTablesOnEachRead) {
   err = Fails("b.tip = {x = 'far'}");
   EXPECT_NE(err.find("property 'tip': field 'x': number expected, got string"), std::string::npos) << err;
   EXPECT_TRUE(b->tip() == engine::Vector3(7, 8, 0));
+
+  // A record without methods has no metatable.
+  b->reach = Span{1, 2};
+  EXPECT_TRUE(Eval<bool>("local r = b.reach; return getmetatable(r) == nil and r.from == 1 and r.to == 2"));
+  Run("b.reach = {to = 9}");
+  EXPECT_FLOAT_EQ(b->reach.from, 0);
+  EXPECT_FLOAT_EQ(b->reach.to, 9);
 
   // A method of a derived class wins over an inherited member of the same name.
   Run("f = host.test.Brush.SpawnFancy('Fancy')");
