@@ -25,6 +25,7 @@
 #include "toolkit/lua/ToolkitBindings.h"
 #include "toolkit/camera/lua/CameraBindings.h"
 #include "toolkit/ik/lua/IKBindings.h"
+#include "toolkit/interaction/lua/InteractionBindings.h"
 #include "toolkit/net/NetBindings.h"
 #include "toolkit/screen/lua/ScreenBindings.h"
 #include "toolkit/textures/lua/TexturesBindings.h"
@@ -89,6 +90,7 @@ void RegisterStartTypes() {
   RegisterToolkitIKTypes();
   RegisterToolkitCameraTypes();
   RegisterToolkitTexturesTypes();
+  RegisterToolkitInteractionTypes();
   RegisterPanelTypes();
   RegisterPromotionTypes();
   static bool done = false;
@@ -115,6 +117,7 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitScreenBindings);
   AddLuaBindingRegistrar(&RegisterToolkitIKBindings);
   AddLuaBindingRegistrar(&RegisterToolkitCameraBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitInteractionBindings);
   AddLuaBindingRegistrar(&RegisterToolkitUtilsBindings);
   AddLuaBindingRegistrar(&RegisterPanelBindings);
   AddLuaBindingRegistrar(&RegisterToolkitTexturesBindings);
