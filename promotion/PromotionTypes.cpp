@@ -7,8 +7,10 @@
 #include "promotion/PromoteManager.h"
 #include "promotion/QuillmereHelper.h"
 #include "promotion/SdkWrappers.h"
+#include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
 #include "promotion/ui/PageView.h"
+#include "promotion/ui/PromoteUIScript.h"
 #include "promotion/ui/RoundCornerRawImage.h"
 #include "promotion/ui/WebImage.h"
 #include "shell/ZNChannelUtils.h"
@@ -24,6 +26,11 @@ void RegisterPromotionTypes() {
   engine::ComponentFactory::Register<MoreGame::UI::PageIndicator>("MoreGame.UI.PageIndicator");
   engine::ComponentFactory::Register<MoreGame::RoundCornerRawImage>("MoreGame.RoundCornerRawImage");
   engine::ComponentFactory::Register<MoreGame::WebImage>("MoreGame.WebImage");
+  engine::ComponentFactory::Register<MoreGame::PromoteUIScript>("MoreGame.PromoteUIScript");
+  engine::ComponentFactory::Register<MoreGame::MoreGameButtonScript>("MoreGame.MoreGameButtonScript");
+  engine::ComponentFactory::Register<MoreGame::MoreGameBigButton>("MoreGame.MoreGameBigButton");
+  engine::ComponentFactory::Register<MoreGame::BannerItemScript>("MoreGame.BannerItemScript");
+  engine::ComponentFactory::Register<MoreGame::TableItemScript>("MoreGame.TableItemScript");
   ZNNativeCalls::SetPromoteStarter([] {
     if (auto* worker = MoreGame::PromoteManager::Instance()) worker->DoInit();
   });

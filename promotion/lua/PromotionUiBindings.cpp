@@ -3,8 +3,10 @@
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Texture2D.h"
+#include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
 #include "promotion/ui/PageView.h"
+#include "promotion/ui/PromoteUIScript.h"
 #include "promotion/ui/RoundCornerRawImage.h"
 #include "promotion/ui/WebImage.h"
 
@@ -87,10 +89,51 @@ void BindImages() {
                 });
 }
 
+void BindMoreGamesPage() {
+  using MoreGame::MoreGameButtonScript;
+  using MoreGame::PromoteUIScript;
+  using B = MoreGameButtonScript;
+  using engine::ui::RawImage;
+  lua::Bind<B>("MoreGame.MoreGameButtonScript")
+      .Base<engine::Component>()
+      .Method("Show", [](B& b, std::optional<std::function<void()>> onClickClose) {
+        return b.Show(onClickClose.value_or(nullptr));
+      })
+      .Method("Hide", &B::Hide)
+      .Property("zh", [](B& b) { return b.zh.get(); }, [](B& b, RawImage* i) { b.zh = i; })
+      .Property("en", [](B& b) { return b.en.get(); }, [](B& b, RawImage* i) { b.en = i; })
+      // A function to set; reading tells whether one is set.
+      .Property("OnClick", [](const B& b) { return static_cast<bool>(b.OnClick); },
+                [](B& b, std::function<void()> f) { b.OnClick = std::move(f); })
+      .Property("DefaultIcon", [](B& b) { return b.DefaultIcon; },
+                [](B& b, std::shared_ptr<engine::Texture> t) { b.DefaultIcon = std::move(t); })
+      .Field("DefaultURL", &B::DefaultURL)
+      .Property("clickSound", [](B& b) { return b.clickSound; },
+                [](B& b, std::shared_ptr<engine::AudioClip> c) { b.clickSound = std::move(c); })
+      .Property("popupSound", [](B& b) { return b.popupSound; },
+                [](B& b, std::shared_ptr<engine::AudioClip> c) { b.popupSound = std::move(c); })
+      .Property("isChinese", &B::isChinese);
+  lua::Bind<MoreGame::MoreGameBigButton>("MoreGame.MoreGameBigButton").Base<engine::Component>();
+  using S = PromoteUIScript;
+  lua::Bind<S>("MoreGame.PromoteUIScript")
+      .Base<engine::Component>()
+      // The functions after the language are not used: the page takes the worker's data.
+      .Method("OpenP1", [](S& s, bool chinese) { s.OpenP1(chinese); })
+      .Method("OpenP1", [](S& s, bool chinese, std::function<void()>, std::function<void()>, std::function<void()>) {
+        s.OpenP1(chinese);
+      })
+      .Method("OnClickMoreGame", [](S& s, std::optional<std::function<void()>> onClickClose) {
+        s.OnClickMoreGame(onClickClose.value_or(nullptr));
+      })
+      .Method("CloseAll", &S::CloseAll)
+      .Property("MoreGameButton", &S::MoreGameButton);
+}
+
 }  // namespace
 
 void RegisterPromotionUiBindings() {
   if (lua::detail::Registry::Get().FindClass(typeid(PageView))) return;
   BindPages();
   BindImages();
+  BindMoreGamesPage();
 }

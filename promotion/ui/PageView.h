@@ -13,10 +13,9 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "promotion/ui/IPage.h"
+#include "promotion/ui/PageIndicator.h"
 
 namespace MoreGame::UI {
-
-class PageIndicator;
 
 class PageView : public engine::ui::ScrollRect,
                  public IPage,
