@@ -3,6 +3,7 @@
 #include "engine/assets/ComponentFactory.h"
 #include "panels/BasePanel.h"
 #include "panels/ParentControl.h"
+#include "panels/dailybonus/BonusItemScript.h"
 
 void RegisterPanelTypes() {
   static bool done = false;
@@ -10,4 +11,6 @@ void RegisterPanelTypes() {
   done = true;
   engine::ComponentFactory::Register<TAMSEL::MODULE::BasePanel>("BasePanel");
   engine::ComponentFactory::Register<TAMSEL::MODULE::ParentControlScript>("ParentControlScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::BonusItemScript>("BonusItemScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::FingerHintScript>("FingerHintScript");
 }
