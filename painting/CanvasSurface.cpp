@@ -38,7 +38,7 @@ void CanvasSurface::Fill(const engine::Color& color) const {
   const __m128i v = _mm_set1_epi32(static_cast<int>(word));
   // A target larger than the caches is written past them (as memset does
   // with large blocks): the stores need not read the old lines first.
-  constexpr std::size_t kStreamFrom = std::size_t{4} << 20;
+  constexpr std::size_t kStreamFrom = std::size_t{1} << 20;
   if (pixels.size_bytes() >= kStreamFrom) {
     for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), v);
     _mm_sfence();
