@@ -11,7 +11,13 @@
 // tree of one object per key dumped with an indent of 2 (CPU only).
 // BM_PrefsReload: reading the store of n keys back (Reload, then one GetInt).
 // BM_ManifestParse: ResourcesManifest::LoadContent of a manifest of n bundles
-// (two assets and one scene each); us_per_bundle should stay flat in n.
+// (two assets and one scene each), freed outside the timing; us_per_bundle
+// should stay flat in n.
+// BM_ManifestParseCurve: 1,000 and 50,000 bundles in turn, each freed inside
+// the timing; per_bundle_50k_vs_1k is the curve in one number.
+// BM_ManifestParseVsBefore: the same manifest read and freed as before (the
+// record reader over a JSON tree, then an index of node-based hash maps) and
+// as now, in turn; BM_ManifestParseCurveAsBefore is the curve as it was.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,10 +26,15 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "bench/ThreadClock.h"
 #include "content/ResourcesManifest.h"
+#include "content/SimpleJsonReader.h"
 #include "engine/assets/Json.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
@@ -197,17 +208,18 @@ void BM_ManifestParse(benchmark::State& state) {
 // The curve in one number: a parse of 1,000 bundles and one of 50,000, timed
 // in turn on this thread's CPU clock, so the load of the machine falls on
 // both alike. per_bundle_50k_vs_1k at 1 is a straight line.
-void BM_ManifestParseCurve(benchmark::State& state) {
+template <typename Load>
+void TimeCurve(benchmark::State& state, Load&& load, const std::string& label) {
   const std::string small = ManifestText(1000), large = ManifestText(50000);
   double smallCpu = 0, largeCpu = 0;
   for (auto _ : state) {
     for (int k = 0; k < 10; ++k) {
       const double c0 = bench::ThreadSeconds();
-      benchmark::DoNotOptimize(ResourcesManifest::LoadContent(small).get());
+      benchmark::DoNotOptimize(load(small).get());
       smallCpu += bench::ThreadSeconds() - c0;
     }
     const double c0 = bench::ThreadSeconds();
-    benchmark::DoNotOptimize(ResourcesManifest::LoadContent(large).get());
+    benchmark::DoNotOptimize(load(large).get());
     largeCpu += bench::ThreadSeconds() - c0;
   }
   const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
@@ -215,7 +227,59 @@ void BM_ManifestParseCurve(benchmark::State& state) {
   state.counters["us_per_bundle_1k"] = perSmall * 1e6;
   state.counters["us_per_bundle_50k"] = perLarge * 1e6;
   state.counters["per_bundle_50k_vs_1k"] = perLarge / std::max(perSmall, 1e-12);
-  state.SetLabel("1,000 and 50,000 bundles in turn");
+  state.SetLabel(label);
+}
+
+void BM_ManifestParseCurve(benchmark::State& state) {
+  TimeCurve(state, ResourcesManifest::LoadContent, "1,000 and 50,000 bundles in turn");
+}
+
+// The manifest and its index as they were read before.
+struct ManifestAsBefore {
+  std::shared_ptr<ResourcesManifestRawData> record;
+  std::unordered_map<std::string, std::vector<std::string>> assets;
+  std::unordered_map<std::string, std::string> scenes;
+};
+
+std::unique_ptr<ManifestAsBefore> LoadAsBefore(const std::string& text) {
+  auto out = std::make_unique<ManifestAsBefore>();
+  out->record = SimpleJsonReader::ReadFromString<ResourcesManifestRawData>(text);
+  if (!out->record) return nullptr;
+  std::size_t assets = 0, scenes = 0;
+  for (const auto& [key, bundle] : out->record->AssetBundles) {
+    assets += bundle.Assets.size();
+    scenes += bundle.Scenes.size();
+  }
+  out->assets.reserve(assets);
+  out->scenes.reserve(scenes);
+  for (const auto& [key, bundle] : out->record->AssetBundles) {
+    for (const std::string& asset : bundle.Assets) out->assets[asset].push_back(bundle.AssetBundleName);
+    for (const std::string& scene : bundle.Scenes) out->scenes.try_emplace(scene, bundle.AssetBundleName);
+  }
+  return out;
+}
+
+void BM_ManifestParseVsBefore(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string text = ManifestText(n);
+  double before = 0, now = 0;
+  for (auto _ : state) {
+    double c0 = bench::ThreadSeconds();
+    if (!LoadAsBefore(text)) state.SkipWithError("manifest did not parse as before");
+    before += bench::ThreadSeconds() - c0;
+    c0 = bench::ThreadSeconds();
+    if (!ResourcesManifest::LoadContent(text)) state.SkipWithError("manifest did not parse");
+    now += bench::ThreadSeconds() - c0;
+  }
+  const double it = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["us_per_bundle_before"] = before * 1e6 / it / n;
+  state.counters["us_per_bundle_now"] = now * 1e6 / it / n;
+  state.counters["before_vs_now"] = before / std::max(now, 1e-12);
+  state.SetLabel(std::to_string(n) + " bundles, read and freed, as before and now in turn");
+}
+
+void BM_ManifestParseCurveAsBefore(benchmark::State& state) {
+  TimeCurve(state, LoadAsBefore, "as before: 1,000 and 50,000 bundles in turn");
 }
 
 BENCHMARK(BM_PrefsSetAndSave)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
@@ -223,5 +287,8 @@ BENCHMARK(BM_PrefsTextAsBefore)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchma
 BENCHMARK(BM_PrefsReload)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManifestParse)->Arg(1000)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManifestParseCurve)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManifestParseVsBefore)->Arg(1000)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManifestParseVsBefore)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManifestParseCurveAsBefore)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

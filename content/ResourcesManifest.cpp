@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "content/SimpleJsonReader.h"
@@ -43,7 +44,8 @@ class ManifestText {
     unsigned seen = 0;
     const bool read = Members([&](std::string_view key) {
       if (key == "Version") return Once(seen, 1) && Integer(out.Version);
-      if (key == "AssetBundles") return Once(seen, 2) && Table(out.AssetBundles, [&](auto& b) { return Bundle(b) && Index(b); });
+      if (key == "AssetBundles")
+        return Once(seen, 2) && Table(out.AssetBundles, [&](auto& b) { return Bundle(b) && Index(b); });
       if (key == "Scenes") return Once(seen, 4) && Table(out.Scenes, [&](auto& s) { return Scene(s); });
       return Skip(0);
     });
@@ -79,7 +81,8 @@ class ManifestText {
   }
   bool Literal(std::string_view word) {
     SkipBlanks();
-    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
+    const auto left = static_cast<std::size_t>(end_ - p_);
+    if (left < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
     p_ += word.size();
     return true;
   }
@@ -398,7 +401,8 @@ void BundleTableBuilder::Add(std::string_view text, std::size_t bundle, std::str
     lastBundle_ = bundle;
   }
   const auto listing = table_.listings_.size();
-  table_.listings_.push_back(BundleTable::Listing{table_.Store(text), static_cast<std::uint32_t>(table_.names_.size() - 1)});
+  const auto name = static_cast<std::uint32_t>(table_.names_.size() - 1);
+  table_.listings_.push_back(BundleTable::Listing{table_.Store(text), name});
   table_.order_.push_back(std::uint64_t{HashOf(text)} << 32 | listing);
 }
 

@@ -2,8 +2,8 @@
 // "ResourcesManifest.cfg": which bundle of a pack holds which asset and which
 // scene, with each bundle's sizes and checksum and the pack's version, and the
 // index built from it. Member names and order are the file format.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
