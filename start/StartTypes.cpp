@@ -29,6 +29,7 @@
 #include "toolkit/net/NetBindings.h"
 #include "toolkit/screen/lua/ScreenBindings.h"
 #include "toolkit/textures/lua/TexturesBindings.h"
+#include "toolkit/ui/lua/UiImageBindings.h"
 #include "toolkit/utils/lua/UtilsBindings.h"
 #include "painting/PaintTypes.h"
 #include "painting/lua/PaintingBindings.h"
@@ -91,6 +92,7 @@ void RegisterStartTypes() {
   RegisterToolkitCameraTypes();
   RegisterToolkitTexturesTypes();
   RegisterToolkitInteractionTypes();
+  RegisterToolkitUiTypes();
   RegisterPanelTypes();
   RegisterPromotionTypes();
   static bool done = false;
@@ -121,6 +123,7 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitUtilsBindings);
   AddLuaBindingRegistrar(&RegisterPanelBindings);
   AddLuaBindingRegistrar(&RegisterToolkitTexturesBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitUiImageBindings);
   AddLuaBindingRegistrar(&RegisterPromotionBindings);
   AddLuaBindingRegistrar(&RegisterPromotionUiBindings);
   AddLuaBindingRegistrar(&RegisterTrackingBindings);

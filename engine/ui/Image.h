@@ -63,7 +63,9 @@ class Image : public Graphic {
   // Four vertices and two triangles: (x min, y min), (x min, y max), (x max, y max), (x max, y min).
   static void AddQuad(VertexHelper& vh, Vector2 posMin, Vector2 posMax, Color32 color, Vector2 uvMin, Vector2 uvMax);
 
-  static void Describe(Fields<Image>& f) {
+  // Images built on this one list the same fields first.
+  template <typename T>
+  static void DescribeImage(Fields<T>& f) {
     DescribeGraphic(f);
     f.Field("sprite", &Image::sprite_)
         .Field("imageType", &Image::type_)  // "type" names the component in a document
@@ -76,6 +78,7 @@ class Image : public Graphic {
         .Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier_)
         .Field("alphaHitTestMinimumThreshold", &Image::alphaHitTestMinimumThreshold);
   }
+  static void Describe(Fields<Image>& f) { DescribeImage(f); }
 
  protected:
   void GenerateSimple(VertexHelper& vh, bool keepAspect);
