@@ -11,6 +11,7 @@
 #include "toolkit/interaction/KestoUIEventListener.h"
 #include "toolkit/interaction/UIListeners.h"
 #include "toolkit/interaction/VuiEventDelegate.h"
+#include "toolkit/interaction/lua/DragBindings.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ void RegisterToolkitInteractionBindings() {
   BindInputAndColliders();
   BindTouchListeners();
   BindUiListeners();
+  RegisterToolkitDragBindings();
 }
 
 void RegisterToolkitInteractionTypes() {
@@ -208,6 +210,7 @@ void RegisterToolkitInteractionTypes() {
     engine::ComponentFactory::Register<KPGestureProcessor>("KPGestureProcessor");
     engine::ComponentFactory::Register<UIEventListener>("UIEventListener");
     engine::ComponentFactory::Register<PointerClickListener>("PointerClickListener");
+    RegisterToolkitDragTypes();
     return true;
   }();
   (void)done;
