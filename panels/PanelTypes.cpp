@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "panels/BasePanel.h"
+#include "panels/FiveStarRate.h"
 #include "panels/ParentControl.h"
 #include "panels/dailybonus/BonusItemScript.h"
 
@@ -13,4 +14,5 @@ void RegisterPanelTypes() {
   engine::ComponentFactory::Register<TAMSEL::MODULE::ParentControlScript>("ParentControlScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::BonusItemScript>("BonusItemScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::FingerHintScript>("FingerHintScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::FiveStarsRate::FiveStarRateScript>("FiveStarRateScript");
 }

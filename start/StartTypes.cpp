@@ -37,6 +37,7 @@
 #include "shell/lua/LuaHostBindings.h"
 #include "panels/PanelTypes.h"
 #include "panels/lua/PanelBindings.h"
+#include "panels/lua/PanelPagesBindings.h"
 #include "promotion/PromotionTypes.h"
 #include "promotion/lua/PromotionBindings.h"
 #include "promotion/lua/PromotionUiBindings.h"
@@ -122,6 +123,7 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitInteractionBindings);
   AddLuaBindingRegistrar(&RegisterToolkitUtilsBindings);
   AddLuaBindingRegistrar(&RegisterPanelBindings);
+  AddLuaBindingRegistrar(&RegisterPanelPagesBindings);
   AddLuaBindingRegistrar(&RegisterToolkitTexturesBindings);
   AddLuaBindingRegistrar(&RegisterToolkitUiImageBindings);
   AddLuaBindingRegistrar(&RegisterPromotionBindings);
