@@ -7,6 +7,8 @@
 #include "promotion/PromoteManager.h"
 #include "promotion/QuillmereHelper.h"
 #include "promotion/SdkWrappers.h"
+#include "engine/video/VideoPlayer.h"
+#include "promotion/ui/InterstitialPanels.h"
 #include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
 #include "promotion/ui/PageView.h"
@@ -31,6 +33,12 @@ void RegisterPromotionTypes() {
   engine::ComponentFactory::Register<MoreGame::MoreGameBigButton>("MoreGame.MoreGameBigButton");
   engine::ComponentFactory::Register<MoreGame::BannerItemScript>("MoreGame.BannerItemScript");
   engine::ComponentFactory::Register<MoreGame::TableItemScript>("MoreGame.TableItemScript");
+  // The interstitial layouts carry a video player.
+  engine::RegisterVideoTypes();
+  engine::ComponentFactory::Register<MoreGame::InterstitialPicPanel>("MoreGame.InterstitialPicPanel");
+  engine::ComponentFactory::Register<MoreGame::InterstitialVideoPanel>("MoreGame.InterstitialVideoPanel");
+  engine::ComponentFactory::Register<MoreGame::VideoPlayPanel>("MoreGame.VideoPlayPanel");
+  engine::ComponentFactory::Register<MoreGame::FinalPanel>("MoreGame.FinalPanel");
   ZNNativeCalls::SetPromoteStarter([] {
     if (auto* worker = MoreGame::PromoteManager::Instance()) worker->DoInit();
   });

@@ -3,6 +3,7 @@
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Texture2D.h"
+#include "promotion/ui/InterstitialPanels.h"
 #include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
 #include "promotion/ui/PageView.h"
@@ -129,6 +130,28 @@ void BindMoreGamesPage() {
       .Property("MoreGameButton", &S::MoreGameButton);
 }
 
+void BindInterstitials() {
+  using namespace MoreGame;
+  using M = DisplayInterstitialModel;
+  lua::Bind<InterstitialPicPanel>("MoreGame.InterstitialPicPanel")
+      .Base<engine::Component>()
+      .Method("SetData", &InterstitialPicPanel::SetData)
+      .Method("Close", &InterstitialPicPanel::Close);
+  lua::Bind<InterstitialVideoPanel>("MoreGame.InterstitialVideoPanel")
+      .Base<engine::Component>()
+      .Method("SetData", &InterstitialVideoPanel::SetData)
+      .Method("OnClickPlay", &InterstitialVideoPanel::OnClickPlay);
+  lua::Bind<VideoPlayPanel>("MoreGame.VideoPlayPanel")
+      .Base<engine::Component>()
+      .Method("SetData", [](VideoPlayPanel& p, const M& m, std::function<void()> finished, std::function<void()> skip,
+                            std::function<void()> play) { p.SetData(m, finished, skip, play); });
+  lua::Bind<FinalPanel>("MoreGame.FinalPanel")
+      .Base<engine::Component>()
+      .Method("SetData", [](FinalPanel& p, const M& m, std::function<void()> close, std::function<void()> play) {
+        p.SetData(m, close, play);
+      });
+}
+
 }  // namespace
 
 void RegisterPromotionUiBindings() {
@@ -136,4 +159,5 @@ void RegisterPromotionUiBindings() {
   BindPages();
   BindImages();
   BindMoreGamesPage();
+  BindInterstitials();
 }

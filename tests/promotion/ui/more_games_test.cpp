@@ -32,7 +32,7 @@
 #include "promotion/ui/PageView.h"
 #include "promotion/ui/PromoteUIScript.h"
 #include "shell/ZNUtils.h"
-#include "tests/promotion/PromotionTest.h"
+#include "tests/promotion/ui/PromotionUiTest.h"
 
 namespace more_games_test {
 
@@ -91,40 +91,24 @@ const char* kPage = R"({"objects": [{"name": "MoreGames",
         {"name": "Close", "components": [{"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [1, 0], "anchoredPosition": [-30, 30], "sizeDelta": [40, 40]}, {"type": "Image"}, {"type": "Button"}]}]}]},
     {"name": "Mask", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0]}]}]}]})";
 
-class MoreGamesTest : public promotion_test::PromotionTest {
+class MoreGamesTest : public promotion_test::PromotionUiTest {
  protected:
   void SetUp() override {
-    PromotionTest::SetUp();
-    RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    RegisterPromotionTypes();
-    Screen::SetResolution(400, 600);
-    Screen::SetSafeArea(Rect(0, 0, 400, 600));
-    Screen::SetDpi(160);
+    PromotionUiTest::SetUp();
+    SetUpScreen(400, 600);
     WriteResource("Audio/close.wav", engine::testing::SilentWav(0.1f));
     WriteResource("MoreGameButton.prefab", kButton);
     WriteResource("BannerItem.prefab", kBanner);
     WriteResource("TableItem.prefab", kRow);
     WriteResource("MoreGamesPage.prefab", kPage);
-    auto* es = GameObject::Create("EventSystem");
-    es->AddComponent<EventSystem>();
-    es->AddComponent<StandaloneInputModule>();
-    canvasGo = GameObject::Create("Canvas");
-    canvasGo->AddComponent<Canvas>();
-    canvasGo->AddComponent<CanvasScaler>();
-    canvasGo->AddComponent<GraphicRaycaster>();
-    Canvas::ForceUpdateCanvases();
-    worker = PromoteManager::Instance();
-    ASSERT_TRUE(worker);
   }
   void TearDown() override {
     PromoteManager::mMoreGameData.reset();
-    PromotionTest::TearDown();
+    PromotionUiTest::TearDown();
   }
 
   PromoteUIScript* MakePage() {
-    auto prefab = Resources::Load<ObjectTemplate>("MoreGamesPage");
-    auto* go = Instantiate(*prefab, canvasGo->transform());
+    GameObject* go = OpenLayout("MoreGamesPage");
     if (!go) return nullptr;
     go->set_name("MoreGames");
     return go->GetComponent<PromoteUIScript>();
@@ -158,23 +142,7 @@ class MoreGamesTest : public promotion_test::PromotionTest {
     ASSERT_TRUE(StepUntil([&] { return worker->mCachedTextures.size() >= expected && worker->mDownloading.size() <= 1; }));
     StepFor(0.5, 0.05f);
   }
-  void Tap(Vector2 at) {
-    Input::QueueTouch(0, TouchPhase::Began, at);
-    Step();
-    Input::QueueTouch(0, TouchPhase::Ended, at);
-    Step();
-  }
-  void Seconds(float s) { Step(static_cast<int>(s * 60.f + 0.5f)); }
   static bool Active(const Ref<RectTransform>& rt) { return rt && rt->gameObject()->activeSelf(); }
-  static std::vector<std::string> OpenedLinks() {
-    std::vector<std::string> links;
-    for (const auto& call : engine::native::Bridge::Calls())
-      if (call.action == 1) links.push_back(call.param);
-    return links;
-  }
-
-  GameObject* canvasGo = nullptr;
-  PromoteManager* worker = nullptr;
 };
 
 TEST_F(MoreGamesTest, WithoutPageDataTheButtonOpensItsDefaultAddress) {
