@@ -1,4 +1,5 @@
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/TexturePlacement.h"
 
 #include <algorithm>
 #include <chrono>
@@ -292,8 +293,9 @@ void DrawRenderer(Renderer& r, RenderTexture& target, const Viewport& vp, const 
   if (!mesh || mesh->triangles().empty()) return;
   const Material* m = r.sharedMaterial().get();
   const bool cullBack = m && m->GetFloat("_Cull") == 2.f;
-  DrawGeometry(target, vp, mvp, mesh->vertices(), mesh->uv(), mesh->triangles(), Color32(255, 255, 255, 255),
-               TextureOf(m), m, mesh->colors(), cullBack);
+  std::vector<Vector2> placed;
+  DrawGeometry(target, vp, mvp, mesh->vertices(), PlacedTextureCoordinates(m, mesh->uv(), placed), mesh->triangles(),
+               Color32(255, 255, 255, 255), TextureOf(m), m, mesh->colors(), cullBack);
 }
 
 }  // namespace
