@@ -12,6 +12,7 @@
 #include "toolkit/interaction/UIListeners.h"
 #include "toolkit/interaction/VuiEventDelegate.h"
 #include "toolkit/interaction/lua/DragBindings.h"
+#include "toolkit/interaction/lua/ScrollBindings.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ void RegisterToolkitInteractionBindings() {
   BindTouchListeners();
   BindUiListeners();
   RegisterToolkitDragBindings();
+  RegisterToolkitScrollBindings();
 }
 
 void RegisterToolkitInteractionTypes() {
@@ -211,6 +213,7 @@ void RegisterToolkitInteractionTypes() {
     engine::ComponentFactory::Register<UIEventListener>("UIEventListener");
     engine::ComponentFactory::Register<PointerClickListener>("PointerClickListener");
     RegisterToolkitDragTypes();
+    RegisterToolkitScrollTypes();
     return true;
   }();
   (void)done;
