@@ -4,7 +4,9 @@
 #include "panels/BasePanel.h"
 #include "panels/FiveStarRate.h"
 #include "panels/ParentControl.h"
+#include "engine/ui/SkeletonGraphic.h"
 #include "panels/dailybonus/BonusItemScript.h"
+#include "panels/dailybonus/DailyBonusMainScript.h"
 
 void RegisterPanelTypes() {
   static bool done = false;
@@ -15,4 +17,7 @@ void RegisterPanelTypes() {
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::BonusItemScript>("BonusItemScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::FingerHintScript>("FingerHintScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::FiveStarsRate::FiveStarRateScript>("FiveStarRateScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::DailyBonusMainScript>("DailyBonusMainScript");
+  // The box of the daily bonus until the skeleton runtime places its own.
+  engine::ComponentFactory::Register<engine::ui::SkeletonGraphic>("SkeletonGraphic");
 }

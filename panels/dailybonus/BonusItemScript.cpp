@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "core/EventTriggerListener.h"
-#include "core/Extensions.h"
+#include "panels/dailybonus/DailyBonusLook.h"
 #include "engine/tween/TweenExtensions.h"
 #include "engine/tween/UiTweens.h"
 #include "engine/ui/Canvas.h"
@@ -13,22 +13,6 @@ namespace TAMSEL::MODULE::DailyBonus {
 using engine::Ease;
 using engine::Vector3;
 
-namespace {
-
-void SetShown(const engine::Object* o, bool shown) {
-  if (auto* c = dynamic_cast<const engine::Component*>(o)) {
-    if (c->gameObject()) c->gameObject()->SetActive(shown);
-  }
-}
-
-// The picture's size fitted into a box (empty without a picture).
-engine::Vector2 FitOf(const engine::ui::RawImage* image, float width, float height, float scale) {
-  const engine::Rect r = TollbrookMain::Extensions::BestFit(image ? image->texture().get() : nullptr, width, height,
-                                                           scale, false);
-  return {r.width, r.height};
-}
-
-}  // namespace
 
 void BonusItemScript::Awake() {
   transform()->set_localScale(Vector3::zero);
@@ -70,7 +54,7 @@ engine::Routine BonusItemScript::Show(std::string layer, std::shared_ptr<engine:
   if (engine::ui::RawImage* picture = item.get()) {
     picture->set_texture(itemIcon);
     const engine::Rect box = itemBg ? itemBg->rectTransform()->rect() : engine::Rect();
-    if (auto* rect = picture->rectTransform()) rect->set_sizeDelta(FitOf(picture, box.width, box.height, 0.95f));
+    if (auto* rect = picture->rectTransform()) rect->set_sizeDelta(FitInto(picture, {box.width, box.height}, 0.95f));
   }
   mTargetRoot = giftRoot;
   mState = state;
@@ -184,7 +168,7 @@ engine::Routine BonusItemScript::DoGotEffect() {
     fly->set_LayerName(layerName);
     fly->set_LayerValue(4);
   }
-  engine::DOSizeDelta(rect, FitOf(picture, C::ITEM_BOUND.x, C::ITEM_BOUND.y, 1.f), 0.7f).SetEase(Ease::Linear);
+  engine::DOSizeDelta(rect, FitInto(picture, C::ITEM_BOUND), 0.7f).SetEase(Ease::Linear);
   co_await engine::DOAnchorPos(rect, engine::Vector2(0, 35), 0.7f).SetEase(Ease::OutExpo).WaitForCompletion();
   if (!item) co_return;
   rect = item->rectTransform();

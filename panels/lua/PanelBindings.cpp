@@ -7,6 +7,7 @@
 #include "engine/ui/RectTransform.h"
 #include "panels/BasePanel.h"
 #include "panels/PanelTypes.h"
+#include "panels/lua/DailyBonusBindings.h"
 #include "panels/lua/PanelBindingSupport.h"
 
 namespace {
@@ -42,4 +43,5 @@ void RegisterPanelBindings() {
   lua::RegisterEngineBindings();
   RegisterPanelTypes();
   BindBasePanel();
+  RegisterDailyBonusBindings();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Lua bindings of the common panels, under host.TAMSEL.MODULE.*: BasePanel.
+// Lua bindings of the common panels, under host.TAMSEL.MODULE.*: BasePanel,
+// and the daily bonus (panels/lua/DailyBonusBindings.h).
 //
 //   local panel = go:GetComponent("BasePanel")
 //   panel.OnClosed = function() print("closed") end
