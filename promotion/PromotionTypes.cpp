@@ -8,6 +8,8 @@
 #include "promotion/QuillmereHelper.h"
 #include "promotion/SdkWrappers.h"
 #include "engine/video/VideoPlayer.h"
+#include "promotion/ui/CornerRoundedRawImage.h"
+#include "promotion/ui/EmbededMoreGameScript.h"
 #include "promotion/ui/InterstitialPanels.h"
 #include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
@@ -39,6 +41,9 @@ void RegisterPromotionTypes() {
   engine::ComponentFactory::Register<MoreGame::InterstitialVideoPanel>("MoreGame.InterstitialVideoPanel");
   engine::ComponentFactory::Register<MoreGame::VideoPlayPanel>("MoreGame.VideoPlayPanel");
   engine::ComponentFactory::Register<MoreGame::FinalPanel>("MoreGame.FinalPanel");
+  engine::ComponentFactory::Register<MoreGame::CornerRoundedRawImage>("MoreGame.CornerRoundedRawImage");
+  engine::ComponentFactory::Register<MoreGame::EmbededMoreGameScript>("MoreGame.EmbededMoreGameScript");
+  engine::ComponentFactory::Register<MoreGame::DragScrollRect>("MoreGame.DragScrollRect");
   ZNNativeCalls::SetPromoteStarter([] {
     if (auto* worker = MoreGame::PromoteManager::Instance()) worker->DoInit();
   });

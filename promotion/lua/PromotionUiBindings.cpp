@@ -2,7 +2,10 @@
 
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Texture2D.h"
+#include "promotion/ui/EmbededMoreGameScript.h"
 #include "promotion/ui/InterstitialPanels.h"
 #include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
@@ -152,6 +155,38 @@ void BindInterstitials() {
       });
 }
 
+void BindPromotedIcon() {
+  using namespace MoreGame;
+  using E = EmbededMoreGameScript;
+  lua::Enum<MoreGameType>("MoreGame.MoreGameType")
+      .Value("moregame_butt_main_entry", MoreGameType::moregame_butt_main_entry)
+      .Value("moregame_butt_game_own", MoreGameType::moregame_butt_game_own);
+  lua::Bind<E>("MoreGame.EmbededMoreGameScript")
+      .Base<engine::Component>()
+      .Property("mRawImage", &E::mRawImage)
+      .Property("audioSource", &E::audioSource)
+      .Field("isDragged", &E::isDragged)
+      .Field("isEmbedded", &E::isEmbedded)
+      .Field("MoreGameType", &E::moreGameType)
+      .Field("IsShowAdCornerMark", &E::IsShowAdCornerMark)
+      .Field("CornerSizeScale", &E::CornerSizeScale)
+      .Field("isClickable", &E::isClickable)
+      .Field("mCurrentUrl", &E::mCurrentUrl)
+      .Method("SetGameIcon", &E::SetGameIcon)
+      .Method("SetCornerMark", &E::SetCornerMark)
+      .Method("OnMoreGameClicked", &E::OnMoreGameClicked)
+      .Method("PlayClickSound", &E::PlayClickSound)
+      .StaticMethod("GetAllVisibleScripts",
+                    [](std::optional<engine::Camera*> camera) { return E::GetAllVisibleScripts(camera.value_or(nullptr)); })
+      .StaticMethod("GetAllVisibleBigMoreGame", [](std::optional<engine::Camera*> camera) {
+        return E::GetAllVisibleBigMoreGame(camera.value_or(nullptr));
+      });
+  lua::Bind<DragScrollRect>("MoreGame.DragScrollRect")
+      .Base<engine::Component>()
+      .Property("scrollRect", [](DragScrollRect& d) { return d.scrollRect.get(); },
+                [](DragScrollRect& d, engine::ui::ScrollRect* s) { d.scrollRect = s; });
+}
+
 }  // namespace
 
 void RegisterPromotionUiBindings() {
@@ -160,4 +195,5 @@ void RegisterPromotionUiBindings() {
   BindImages();
   BindMoreGamesPage();
   BindInterstitials();
+  BindPromotedIcon();
 }
