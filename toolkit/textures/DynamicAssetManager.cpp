@@ -117,7 +117,10 @@ std::string DynamicAssetManager::LogStatusInfo() const {
 }
 
 std::shared_ptr<engine::Sprite> DynamicAssetManager::transparentSprite() {
-  static std::shared_ptr<engine::Sprite> sprite = [] {
+  static std::shared_ptr<engine::Sprite> sprite;
+  // Made again when a script has destroyed the shared one.
+  if (sprite && sprite->IsAlive() && sprite->texture() && sprite->texture()->IsAlive()) return sprite;
+  sprite = [] {
     auto texture = std::make_shared<engine::Texture2D>(2, 2, engine::TextureFormat::RGBA32, false);
     std::vector<engine::Color32> clear(4, engine::Color32{255, 255, 255, 0});
     texture->SetPixels32(clear);

@@ -20,6 +20,8 @@ void CameraFacing::Awake() {
 }
 
 void CameraFacing::Update() {
+  // A camera made after this object, or the one set destroyed: the main camera once there is one.
+  if (!referenceCamera) referenceCamera = engine::Camera::main();
   if (!referenceCamera) return;
   const engine::Quaternion rotation = referenceCamera->transform()->rotation();
   const Vector3 target = transform()->position() + rotation * (reverseFace ? Vector3::forward : Vector3::back);

@@ -1,6 +1,6 @@
 #pragma once
 // Turns its object to face a camera every frame (the main camera unless one
-// is set): its forward axis points the way the camera's back points (the
+// is set, or once the one set is gone): its forward axis points the way the camera's back points (the
 // camera's forward with reverseFace), its up along the camera's `axis`.
 #include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"

@@ -9,6 +9,7 @@
 
 #include "content/AssetBundleManager.h"
 #include "content/ResourcesManager.h"
+#include "content/lua/ContentBindings.h"
 #include "engine/assets/Document.h"
 #include "engine/core/GameObject.h"
 #include "engine/lua/Lua.h"
@@ -345,6 +346,11 @@ TEST_F(TextureCacheTest, ATemplateFromThePackAndAScriptDriveTheCache) {
   ASSERT_TRUE(image->sprite());
   EXPECT_EQ(image->sprite()->rect(), Rect(32, 0, 32, 32));
   EXPECT_EQ(engine::ui::RectOf(copy)->sizeDelta(), engine::Vector2(32, 32));
+  auto* other = GameObject::Create("Other");
+  other->AddComponent<engine::ui::RectTransform>();
+  auto* otherImage = other->AddComponent<engine::ui::Image>();
+  other->AddComponent<DynamicAsset>();
+  RegisterContentBindings();
   {
     engine::lua::State lua;
     auto r = lua.DoString(R"lua(
@@ -365,6 +371,10 @@ TEST_F(TextureCacheTest, ATemplateFromThePackAndAScriptDriveTheCache) {
       HatWidth = hat.width
       cache:RemoveTexture("Assets/MainApp/Textures/Hat.bytes", true)
       Clear = host.DynamicAssetManager.transparentSprite
+      local other = host.engine.GameObject.Find("Other"):GetComponent("DynamicAsset")
+      other.dynamicAssetData = host.ResourcesManager.Load("DynamicAssetData", "Assets/MainApp/Textures/Sheet.asset", false)
+      other.spriteName = "red_shoe"
+      Shoe = other.rect.width
       Report = cache:LogStatusInfo()
       cache.logDetails = true
     )lua", "textures");
@@ -377,6 +387,7 @@ TEST_F(TextureCacheTest, ATemplateFromThePackAndAScriptDriveTheCache) {
     EXPECT_EQ(lua.Get<float>("Offset").value(), -4.f);
     EXPECT_FALSE(lua.Get<bool>("Skeleton").value());
     EXPECT_EQ(lua.Get<int>("HatWidth").value(), 64);
+    EXPECT_EQ(lua.Get<float>("Shoe").value_or(0), 16.f);
     EXPECT_NE(lua.Get<std::string>("Report").value().find("Total Textures: 2"), std::string::npos);
   }
   EXPECT_EQ(image->sprite()->rect(), Rect(0, 0, 32, 32));
@@ -386,6 +397,11 @@ TEST_F(TextureCacheTest, ATemplateFromThePackAndAScriptDriveTheCache) {
   EXPECT_EQ(clear->rect(), Rect(0, 0, 2, 2));
   EXPECT_EQ(clear->texture()->pixelData()[0].a, 0);
   EXPECT_EQ(clear->texture()->pixelData()[3].r, 255);
+  EXPECT_EQ(otherImage->sprite()->rect(), Rect(0, 0, 16, 16));
+  // A destroyed shared sprite is made again.
+  engine::Destroy(clear.get());
+  EXPECT_TRUE(DynamicAssetManager::transparentSprite()->IsAlive());
+  EXPECT_EQ(DynamicAssetManager::transparentSprite(), DynamicAssetManager::transparentSprite());
   // With logDetails set the sweep logs the report.
   LogCapture log;
   Step(3 * 60);

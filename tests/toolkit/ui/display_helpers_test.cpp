@@ -244,16 +244,19 @@ TEST_F(DisplayHelpersTest, SheetTilesMatchGolden) {
 }
 
 TEST_F(DisplayHelpersTest, CameraFacingTurnsTheObjectToTheCameraFromLua) {
+  // Placed before any camera exists: it takes the main camera once there is one.
+  auto* board = GameObject::Create("Board");
+  board->transform()->set_position(Vector3(1, 0, 2));
+  auto* facing = board->AddComponent<CameraFacing>();
+  Step();
+  EXPECT_FALSE(facing->referenceCamera);
   auto* camGo = GameObject::Create("Main Camera");
   camGo->tag = "MainCamera";
   camGo->AddComponent<engine::Camera>();
   camGo->transform()->set_position(Vector3(3, 4, -5));
   camGo->transform()->set_localEulerAngles(Vector3(20, -30, 10));
-  auto* board = GameObject::Create("Board");
-  board->transform()->set_position(Vector3(1, 0, 2));
-  auto* facing = board->AddComponent<CameraFacing>();
-  EXPECT_EQ(facing->referenceCamera.get(), camGo->GetComponent<engine::Camera>()) << "the main camera by default";
   Step();
+  EXPECT_EQ(facing->referenceCamera.get(), camGo->GetComponent<engine::Camera>());
   const engine::Quaternion cam = camGo->transform()->rotation();
   auto near = [](Vector3 a, Vector3 b) { return (a - b).magnitude() < 1e-4f; };
   EXPECT_TRUE(near(board->transform()->forward(), cam * Vector3::back));

@@ -45,7 +45,6 @@ void BindData() {
   using D = DynamicAssetData;
   lua::Bind<D>("DynamicAssetData")
       .Base<engine::ScriptableObject>()
-      .StaticMethod("new", [] { return std::make_shared<D>(); })
       .Field("path", &D::path)
       .Field("trimInfo", &D::trimInfo)
       .Field("sprites", &D::sprites)
