@@ -7,7 +7,9 @@
 // pixman's tinted, premultiplied a8r8g8b8 brush scaled bilinearly OVER the
 // canvas with repeat NONE and PAD, timed in turn on the thread CPU clock
 // (vs_pixman_pad, vs_pixman_none: how many times faster ours is;
-// mean_diff_vs_pad: how far the pictures differ, in 1/255 steps).
+// mean_diff_vs_pad: how far the pictures differ, in 1/255 steps);
+// BM_ColouredStampsVsPixman does it with a brush that has colour of its own
+// (the line brush is a white mask, whose alpha alone is sampled).
 // BM_BucketVsPixman does the same for the bucket fill against pixman's tiled
 // copy of a tinted tile plus a solid fill of the mask.
 //
@@ -269,16 +271,29 @@ double MeanDifference(const engine::Texture& ours, const std::vector<std::uint32
   return sum / (3.0 * static_cast<double>(std::max<std::size_t>(px.size(), 1)));
 }
 
+// The brush with colour as well: a gradient under the same alpha (the pen
+// then samples all four channels, not the alpha of a white mask alone).
+std::vector<Color32> ColouredBrushPixels() {
+  std::vector<Color32> px = BrushPixels();
+  for (int y = 0; y < kBrush; ++y)
+    for (int x = 0; x < kBrush; ++x) {
+      Color32& c = px[static_cast<std::size_t>(y * kBrush + x)];
+      c.g = static_cast<std::uint8_t>(255 - 4 * x);
+      c.b = static_cast<std::uint8_t>(255 - 3 * y);
+    }
+  return px;
+}
+
 // The line brush's stamps, one draw each into one canvas: ours (the pen
 // shader and material the painter uses, drawn as the painter draws) against
 // pixman's NONE and PAD forms. vs_pixman_pad above 1 means ours is faster.
-void BM_LineStampsVsPixman(benchmark::State& state) {
+void StampsVsPixman(benchmark::State& state, const std::vector<Color32>& brushPixels, const char* what) {
   const int w = kSizes[state.range(0)][0], h = kSizes[state.range(0)][1];
   const std::vector<Rect> stamps = LineStamps(w, h);
   SkeletonPainter::RegisterPainterShaders();
   auto canvas = std::make_shared<engine::RenderTexture>(w, h, 0, engine::RenderTextureFormat::ARGB32);
   std::fill(canvas->pixelData().begin(), canvas->pixelData().end(), Color32{255, 255, 255, 255});
-  auto brush = Texture(kBrush, kBrush, BrushPixels(), engine::FilterMode::Bilinear);
+  auto brush = Texture(kBrush, kBrush, brushPixels, engine::FilterMode::Bilinear);
   auto pen = std::make_shared<engine::Material>(engine::Shader::Find(SkeletonPainter::kDrawLineShader));
   pen->SetFloat("_BlendSrc", 5);
   pen->SetFloat("_BlendDst", 10);
@@ -290,7 +305,7 @@ void BM_LineStampsVsPixman(benchmark::State& state) {
   const SkeletonPainter::CanvasSurface surface(canvas.get(), {static_cast<float>(w), static_cast<float>(h)});
 
   PixmanCanvas none(w, h), pad(w, h);
-  auto tinted = TintedPremultiplied(BrushPixels(), kPen);
+  auto tinted = TintedPremultiplied(brushPixels, kPen);
   pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kBrush, kBrush, tinted.data(), kBrush * 4);
   pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
 
@@ -321,7 +336,14 @@ void BM_LineStampsVsPixman(benchmark::State& state) {
   state.counters["vs_pixman_none"] = timeNone / std::max(ours, 1e-12);
   state.counters["vs_pixman_pad"] = timePad / std::max(ours, 1e-12);
   state.counters["mean_diff_vs_pad"] = MeanDifference(*canvas, pad.bits);
-  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " line stamps, one target");
+  state.SetLabel(std::to_string(w) + "x" + std::to_string(h) + " " + what + ", one target");
+}
+
+// The white brush mask the line brush draws with.
+void BM_LineStampsVsPixman(benchmark::State& state) { StampsVsPixman(state, BrushPixels(), "line stamps"); }
+// The same stamps of a brush that has colour of its own.
+void BM_ColouredStampsVsPixman(benchmark::State& state) {
+  StampsVsPixman(state, ColouredBrushPixels(), "coloured brush stamps");
 }
 
 // The bucket fill with a tiled source, as the bucket painter does it (the
@@ -530,6 +552,7 @@ BENCHMARK(BM_SnapshotMemcpy)->Unit(benchmark::kMillisecond);
 #define PAINTER_BENCH(P) BENCHMARK_TEMPLATE(BM_Painter, P)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 PAINTER_BENCH(SkeletonPainter::LinePainter);
 BENCHMARK(BM_LineStampsVsPixman)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColouredStampsVsPixman)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 PAINTER_BENCH(SkeletonPainter::GlowLinePainter);
 PAINTER_BENCH(SkeletonPainter::ImageLinePainter);
 PAINTER_BENCH(SkeletonPainter::GlitterLinePainter);

@@ -228,7 +228,9 @@ void PenSpan(const ShaderSpan& span) {
 // The pen's span and blend in one pass where the render layer has a kernel
 // for them (an unscaled brush over the canvas).
 bool PenDraw(const ShaderSpan& span, const engine::BlendState& blend, Color32* dst) {
-  if (!span.mainTexture || IsWhite(span.mainTexture)) return false;
+  if (!span.mainTexture || !engine::MayDrawTintedSpan(*span.mainTexture, blend, span.count) ||
+      IsWhite(span.mainTexture))
+    return false;
   return engine::DrawTintedSpan(*span.mainTexture, span.coords, span.count, Decode(span.material).tint, blend, dst);
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/render/BlendSse2.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -191,6 +193,20 @@ void FixedSpan(int cutoff, const Color32* src, Color32* dst, int count) {
   if (i < count) Tail(src + i, dst + i, count - i, [&](__m128i s, __m128i d) { return Blend4(st, s, d); });
 }
 
+// Source over destination: SrcAlpha / OneMinusSrcAlpha on colour, One (the
+// pens) or SrcAlpha (sprites) / OneMinusSrcAlpha on alpha. No sum passes
+// 255 * 255 there, so the saturation and the clamp of Blend16 fall away, and
+// the rounded division is ((x + 128) * 257) >> 16, exact for x up to 65025.
+// Two pixels in eight 16-bit lanes.
+template <bool kAlphaOne>
+[[gnu::always_inline]] inline __m128i Over2(__m128i s16, __m128i d16) {
+  __m128i fs = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+  const __m128i fd = _mm_xor_si128(fs, _mm_set1_epi16(0xFF));
+  if constexpr (kAlphaOne) fs = _mm_or_si128(fs, _mm_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF));
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, fs), _mm_mullo_epi16(d16, fd));
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
 template <bool kAlphaOne>
 void OverSpan(int cutoff, const Color32* src, Color32* dst, int count) {
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u)), zero = _mm_setzero_si128();
@@ -198,7 +214,9 @@ void OverSpan(int cutoff, const Color32* src, Color32* dst, int count) {
   auto step = [&](__m128i s, __m128i d) {
     const __m128i out = _mm_packus_epi16(Over2<kAlphaOne>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
                                          Over2<kAlphaOne>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-    return cutoff <= 0 ? out : KeepCutOff(s, d, out, threshold);
+    if (cutoff <= 0) return out;
+    const __m128i drop = _mm_cmplt_epi32(_mm_srli_epi32(s, 24), threshold);
+    return _mm_or_si128(_mm_and_si128(drop, d), _mm_andnot_si128(drop, out));
   };
   int i = 0;
   // Runs of sixteen opaque pixels (a filled area) are copied with one test.

@@ -43,12 +43,6 @@ inline int Wrap(std::int64_t i, int n, TextureWrapMode mode) {
   return static_cast<int>(r < 0 ? r + n : r);
 }
 
-// The vertical part of the bilinear weights for n texels of the row pair
-// from texel first on (wrapped one by one outside a window over the row):
-// each channel a * (256 - fy) + c * fy, biased by 0x8000 when asked (the
-// vector path's form, see kBiasBack).
-void VerticalSums(const Color32* row0, const Color32* row1, int w, TextureWrapMode wrap, unsigned fy,
-                  std::int64_t first, std::int64_t n, bool window, bool biased, std::uint16_t* v);
 // This thread's buffer for vertical sums, at least entries long.
 inline std::uint16_t* VerticalBuffer(std::size_t entries) {
   thread_local std::vector<std::uint16_t> buffer;

@@ -45,7 +45,12 @@ int Texture::ToPixel(float value) {
 // ---------------------------------------------------------------- sampling
 
 namespace sampler {
+namespace {
 
+// The vertical part of the bilinear weights for n texels of the row pair
+// from texel first on (wrapped one by one outside a window over the row):
+// each channel a * (256 - fy) + c * fy, biased by 0x8000 when asked (the
+// vector path's form, see kBiasBack).
 void VerticalSums(const Color32* row0, const Color32* row1, int w, TextureWrapMode wrap, unsigned fy,
                   std::int64_t first, std::int64_t n, bool window, bool biased, std::uint16_t* v) {
   const std::uint16_t bias = biased ? 0x8000 : 0;
@@ -86,6 +91,7 @@ void VerticalSums(const Color32* row0, const Color32* row1, int w, TextureWrapMo
   for (; k < n; ++k) blendTexel(k);
 }
 
+}  // namespace
 }  // namespace sampler
 
 using sampler::kOneTexel;

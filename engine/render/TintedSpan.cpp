@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/render/BlendSse2.h"
 #include "engine/render/SamplerParts.h"
 
 namespace engine {
@@ -12,91 +11,6 @@ namespace engine {
 
 namespace {
 
-// Whether the four pixels from k on read clear texels only: the vertical
-// alpha sums (biased) of texels k to k + 4 are all 0x8000. Their samples,
-// tinted, are clear, and the blend keeps the destination under them.
-inline bool ClearGroup(const std::uint16_t* v, int k) {
-  const __m128i clear = _mm_set1_epi16(static_cast<short>(0x8000));
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * k));       // texels k, k + 1
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * k + 8));   // k + 2, k + 3
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * k + 12));  // k + 3, k + 4
-  const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(a, clear), _mm_cmpeq_epi16(b, clear)),
-                                     _mm_cmpeq_epi16(c, clear));
-  return (_mm_movemask_epi8(same) & 0xC0C0) == 0xC0C0;  // the alpha lanes, 3 and 7
-}
-
-struct Kernel {
-  const std::uint16_t* v;  // vertical sums from the span's first texel on
-  __m128i weights;         // the span's horizontal pair
-  __m128i tint;            // per channel, twice
-  bool tinted;
-  int cutoff;
-
-  // The four samples from pixel i on, tinted, as 16-bit lanes (two pixels each).
-  [[gnu::always_inline]] void Sources(int i, __m128i& s01, __m128i& s23) const {
-    const __m128i bias = _mm_set1_epi32(sampler::kBiasBack);
-    auto pixel = [&](__m128i pairs) { return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), bias), 16); };
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * i + 4));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * i + 8));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4 * i + 12));
-    s01 = _mm_packs_epi32(pixel(_mm_unpacklo_epi16(a, b)), pixel(_mm_unpackhi_epi16(a, b)));
-    s23 = _mm_packs_epi32(pixel(_mm_unpacklo_epi16(c, d)), pixel(_mm_unpackhi_epi16(c, d)));
-    if (tinted) {
-      // Tint's (c * t + 127) / 255, as ((c * t + 128) * 257) >> 16.
-      const __m128i half = _mm_set1_epi16(128), by257 = _mm_set1_epi16(257);
-      s01 = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(s01, tint), half), by257);
-      s23 = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(s23, tint), half), by257);
-    }
-  }
-
-  // Pixels i to i + 3 over d, as the over kernel blends them (clear groups
-  // kept, opaque ones copied).
-  template <bool kAlphaOne>
-  [[gnu::always_inline]] bool Blend(int i, __m128i d, __m128i& out) const {
-    __m128i s01, s23;
-    Sources(i, s01, s23);
-    const __m128i s = _mm_packus_epi16(s01, s23);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i a = _mm_and_si128(s, alpha);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) return false;
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha)) == 0xFFFF) {
-      out = s;
-      return true;
-    }
-    const __m128i zero = _mm_setzero_si128();
-    out = _mm_packus_epi16(blend::Over2<kAlphaOne>(s01, _mm_unpacklo_epi8(d, zero)),
-                           blend::Over2<kAlphaOne>(s23, _mm_unpackhi_epi8(d, zero)));
-    if (cutoff > 0) out = blend::KeepCutOff(s, d, out, _mm_set1_epi32(cutoff));
-    return true;
-  }
-
-  template <bool kAlphaOne>
-  void Run(int begin, int end, Color32* dst) const {
-    int i = begin;
-    for (; i + 4 <= end; i += 4) {
-      __m128i out;
-      if (Blend<kAlphaOne>(i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), out))
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
-    }
-    if (i == end) return;
-    // The last one to three pixels, padded (their texels beyond the span are
-    // read but their results dropped).
-    const int rest = end - i;
-    alignas(16) Color32 d[4] = {};
-    std::memcpy(static_cast<void*>(d), dst + i, static_cast<std::size_t>(rest) * 4);
-    __m128i out;
-    if (!Blend<kAlphaOne>(i, _mm_load_si128(reinterpret_cast<const __m128i*>(d)), out)) return;
-    _mm_store_si128(reinterpret_cast<__m128i*>(d), out);
-    std::memcpy(static_cast<void*>(dst + i), d, static_cast<std::size_t>(rest) * 4);
-  }
-};
-
-// The span over a white brush: every sample's colour is white (weights that
-// add up to one of 255s), so its tinted colour is the tint's exactly, and only
-// the alpha is sampled, eight pixels at a time. With alpha A (tinted) the over
-// step is the tint's colour times A plus the destination times 255 - A, and
-// on alpha 255 (the pen's One) or A (SrcAlpha) times A.
 // Biased vertical alpha sums, a * (256 - fy) + c * fy - 32768, of the texels
 // from first on into v; false (v partly written) as soon as one of them is
 // not white in colour.
@@ -113,28 +27,30 @@ bool WhiteBrushSums(const Color32* row0, const Color32* row1, int w, TextureWrap
   for (; k < texels && first + k < 0; ++k) one(k);
   const __m128i w0 = _mm_set1_epi16(static_cast<short>(256 - fy)), w1 = _mm_set1_epi16(static_cast<short>(fy));
   const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
-  __m128i all = _mm_set1_epi8(-1);
   for (; k + 8 <= texels && first + k + 8 <= w; k += 8) {
     const auto* p0 = reinterpret_cast<const __m128i*>(row0 + first + k);
     const auto* p1 = reinterpret_cast<const __m128i*>(row1 + first + k);
     const __m128i a0 = _mm_loadu_si128(p0), a1 = _mm_loadu_si128(p0 + 1);
     const __m128i c0 = _mm_loadu_si128(p1), c1 = _mm_loadu_si128(p1 + 1);
-    all = _mm_and_si128(all, _mm_and_si128(_mm_and_si128(a0, a1), _mm_and_si128(c0, c1)));
+    const __m128i white = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i colour8 = _mm_and_si128(_mm_and_si128(_mm_and_si128(a0, a1), _mm_and_si128(c0, c1)), white);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(colour8, white)) != 0xFFFF) return false;
     const __m128i top = _mm_packs_epi32(_mm_srli_epi32(a0, 24), _mm_srli_epi32(a1, 24));
     const __m128i bottom = _mm_packs_epi32(_mm_srli_epi32(c0, 24), _mm_srli_epi32(c1, 24));
     const __m128i sums = _mm_add_epi16(_mm_mullo_epi16(top, w0), _mm_mullo_epi16(bottom, w1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v + k), _mm_xor_si128(sums, flip));
   }
   for (; k < texels; ++k) one(k);
-  const __m128i white = _mm_set1_epi32(0x00FFFFFF);
-  return colour == 0xFFFFFFu &&
-         _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, white), white)) == 0xFFFF;
+  return colour == 0xFFFFFFu;
 }
 
-// Draws the span from WhiteBrushSums' v.
+// Draws the span from WhiteBrushSums' v. Every sample's colour is white
+// (weights that add up to one, of 255s), so its tinted colour is the tint's
+// exactly, and only the alpha is sampled, eight pixels at a time. With alpha
+// A (tinted) the over step is the tint's colour times A plus the destination
+// times 255 - A, and on alpha 255 (the pen's One) or A (SrcAlpha) times A.
 template <bool kAlphaOne>
 void WhiteBrushRun(const std::uint16_t* v, std::int64_t x0, int count, Color32 tint, int cutoff, Color32* dst) {
-
   const __m128i weights =
       _mm_load_si128(reinterpret_cast<const __m128i*>(sampler::PairWeights(static_cast<unsigned>(x0 >> 8))));
   const __m128i bias = _mm_set1_epi32(sampler::kBiasBack), zero = _mm_setzero_si128();
@@ -186,13 +102,8 @@ void WhiteBrushRun(const std::uint16_t* v, std::int64_t x0, int count, Color32 t
 
 bool DrawTintedSpan(const Texture& tex, const SpanCoords& at, int count, Color32 tint, const BlendState& st,
                     Color32* dst) {
-  using F = BlendFactor;
-  if (count <= 0 || CurrentBlendKernel() != BlendKernel::Fast) return false;
-  if (st.srcColor != F::SrcAlpha || st.dstColor != F::OneMinusSrcAlpha || st.dstAlpha != F::OneMinusSrcAlpha ||
-      (st.srcAlpha != F::One && st.srcAlpha != F::SrcAlpha) || st.cutoff > 255)
-    return false;
+  if (!MayDrawTintedSpan(tex, st, count)) return false;
   const int w = tex.width(), h = tex.height();
-  if (tex.filterMode() == FilterMode::Point || w <= 0 || h <= 0 || count > w) return false;
   if (sampler::ToFixed(at.ds * w) != sampler::kOneTexel) return false;
   // The sampler's steps for a bilinear span at one texel a pixel: one row
   // pair, one vertical and one horizontal fraction for the whole span.
@@ -202,29 +113,13 @@ bool DrawTintedSpan(const Texture& tex, const SpanCoords& at, int count, Color32
   const Color32* row0 = tex.row(sampler::Wrap(y >> 16, h, wrap));
   const Color32* row1 = tex.row(sampler::Wrap((y >> 16) + 1, h, wrap));
   const std::int64_t x0 = sampler::ToFixed(at.s0 * w - 0.5);
-  const std::int64_t texels = count + 1;
   // Room past the span for the padded last group's reads.
-  std::uint16_t* v = sampler::VerticalBuffer(static_cast<std::size_t>(4 * (texels + 4)));
-  if (WhiteBrushSums(row0, row1, w, wrap, fy, x0 >> 16, count + 1, v)) {
-    if (st.srcAlpha == F::One)
-      WhiteBrushRun<true>(v, x0, count, tint, st.cutoff, dst);
-    else
-      WhiteBrushRun<false>(v, x0, count, tint, st.cutoff, dst);
-    return true;
-  }
-  sampler::VerticalSums(row0, row1, w, wrap, fy, x0 >> 16, texels, true, true, v);
-  int begin = 0, end = count;
-  while (begin + 4 <= end && ClearGroup(v, begin)) begin += 4;
-  while (end - 4 >= begin && ClearGroup(v, end - 4)) end -= 4;
-  if (begin >= end) return true;
-  const Kernel k{v,
-                 _mm_load_si128(reinterpret_cast<const __m128i*>(sampler::PairWeights(static_cast<unsigned>(x0 >> 8)))),
-                 _mm_setr_epi16(tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b, tint.a),
-                 !(tint == Color32{255, 255, 255, 255}), st.cutoff};
-  if (st.srcAlpha == F::One)
-    k.Run<true>(begin, end, dst);
+  std::uint16_t* v = sampler::VerticalBuffer(static_cast<std::size_t>(count + 16));
+  if (!WhiteBrushSums(row0, row1, w, wrap, fy, x0 >> 16, count + 1, v)) return false;
+  if (st.srcAlpha == BlendFactor::One)
+    WhiteBrushRun<true>(v, x0, count, tint, st.cutoff, dst);
   else
-    k.Run<false>(begin, end, dst);
+    WhiteBrushRun<false>(v, x0, count, tint, st.cutoff, dst);
   return true;
 }
 

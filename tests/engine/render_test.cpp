@@ -903,19 +903,21 @@ TEST_F(Blend, OverKernelsCopyLeadingOpaqueRuns) {
         }
 }
 
-// A tinted span drawn in one pass (what stamps are made of) against sampling,
-// tinting and the reference blend in turn: textures with clear borders (the
-// ends the one pass leaves alone) and without, both wraps, fractional places
-// at one texel a pixel, spans of one pixel to the texture's width starting
-// left of it, inside it or reaching past its right edge, both over states,
-// every kind of cut-off, white and coloured tints.
-TEST_F(Blend, TintedSpansInOnePassMatchSampleTintAndBlend) {
+// A tinted brush mask span drawn in one pass (what line stamps are made of)
+// against sampling, tinting and the reference blend in turn: masks white in
+// colour with clear borders and without, both wraps, fractional places at
+// one texel a pixel, spans of one pixel to the texture's width starting left
+// of it, inside it or reaching past its right edge, both over states, every
+// kind of cut-off, white and coloured tints. Texels with colour anywhere in
+// the rows read are left to the two stages (nothing drawn).
+TEST_F(Blend, TintedMaskSpansInOnePassMatchSampleTintAndBlend) {
   using F = BlendFactor;
   const BlendState states[] = {{F::SrcAlpha, F::OneMinusSrcAlpha, F::One, F::OneMinusSrcAlpha, 0},
                                BlendState::Pair(F::SrcAlpha, F::OneMinusSrcAlpha)};
   const int cutoffs[] = {0, 1, 3, 128, 255};
   std::mt19937 rng(31337);
   std::uniform_int_distribution<int> size(1, 40), fraction(0, 255), byte(0, 255), border(0, 6);
+  int drawn = 0, left = 0;
   for (int round = 0; round < 4000; ++round) {
     Texture2D t(size(rng), size(rng));
     const int w = t.width(), h = t.height();
@@ -926,39 +928,51 @@ TEST_F(Blend, TintedSpansInOnePassMatchSampleTintAndBlend) {
         for (int x = 0; x < w; ++x)
           if (x < b || x >= w - b || y < b || y >= h - b) px[static_cast<std::size_t>(y * w + x)].a = 0;
     }
-    // Brush masks: white with any alpha (sampled as alpha alone), sometimes
-    // with one texel of colour somewhere.
-    if (round % 4 == 1 || round % 4 == 2) {
+    // Mostly masks (white, any alpha); some with one texel of colour, some all colour.
+    const bool mask = round % 5 != 0;
+    if (mask)
       for (auto& c : px) c.r = c.g = c.b = 255;
-      if (round % 4 == 2) px[std::uniform_int_distribution<std::size_t>(0, px.size() - 1)(rng)].g = 254;
-    }
+    if (round % 5 == 1) px[std::uniform_int_distribution<std::size_t>(0, px.size() - 1)(rng)].g = 254;
     t.SetPixels32(px);
-    t.set_filterMode(round % 5 == 0 ? FilterMode::Trilinear : FilterMode::Bilinear);
+    t.set_filterMode(round % 7 == 0 ? FilterMode::Trilinear : FilterMode::Bilinear);
     t.set_wrapMode(round % 2 ? TextureWrapMode::Repeat : TextureWrapMode::Clamp);
     const int count = std::uniform_int_distribution<int>(1, w)(rng);
     const int column = std::uniform_int_distribution<int>(-3, w)(rng);
     const int row = std::uniform_int_distribution<int>(-2, h + 1)(rng);
     const SpanCoords at{(column + fraction(rng) / 256.0 + 0.5) / w, 1.0 / w, (row + fraction(rng) / 256.0 + 0.5) / h};
-    const Color32 tint = round % 5 == 0 ? Color32{255, 255, 255, 255}
+    const Color32 tint = round % 4 == 0 ? Color32{255, 255, 255, 255}
                                         : Color32{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(byte(rng)),
                                                   static_cast<std::uint8_t>(byte(rng)),
                                                   static_cast<std::uint8_t>(round % 3 ? 255 : byte(rng))};
     BlendState st = states[round % 2];
     st.cutoff = cutoffs[(round / 2) % 5];
     auto dst = RandomPixels(rng, static_cast<std::size_t>(count));
+    const auto before = dst;
     auto ref = dst;
     std::vector<Color32> src(static_cast<std::size_t>(count));
     SampleSpan(t, at, count, src.data());
     Tint(src.data(), count, tint);
     blend::ReferenceSpan(st, src.data(), ref.data(), count);
-    ASSERT_TRUE(DrawTintedSpan(t, at, count, tint, st, dst.data())) << "round " << round;
-    ASSERT_EQ(dst, ref) << "round " << round << ": " << count << " pixels from texel " << column << " of " << w
-                        << " x " << h << ", row " << row << ", cutoff " << st.cutoff;
+    const bool done = DrawTintedSpan(t, at, count, tint, st, dst.data());
+    if (mask && round % 5 != 1) {
+      ASSERT_TRUE(done) << "round " << round;
+    }
+    if (!mask) {
+      ASSERT_FALSE(done) << "round " << round;
+    }
+    ASSERT_EQ(dst, done ? ref : before) << "round " << round << ": " << count << " pixels from texel " << column
+                                        << " of " << w << " x " << h << ", row " << row << ", cutoff " << st.cutoff
+                                        << (done ? "" : ", left to the stages");
+    ++(done ? drawn : left);
   }
+  EXPECT_GE(drawn, 2400);
+  EXPECT_GE(left, 800);
 
-  // What it leaves to the two stages, drawing nothing.
+  // What else it leaves to the two stages, drawing nothing.
   Texture2D t(8, 8);
-  t.SetPixels32(RandomPixels(rng, 64));
+  auto white = RandomPixels(rng, 64);
+  for (auto& c : white) c.r = c.g = c.b = 255;
+  t.SetPixels32(white);
   const SpanCoords whole{0.5 / 8, 1.0 / 8, 0.5};
   const BlendState pen = states[0];
   const BlendState eraser{F::Zero, F::One, F::Zero, F::OneMinusSrcAlpha, 0};
