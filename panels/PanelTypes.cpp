@@ -3,6 +3,7 @@
 #include "engine/assets/ComponentFactory.h"
 #include "panels/BasePanel.h"
 #include "panels/FiveStarRate.h"
+#include "panels/GameSettingPanel.h"
 #include "panels/ParentControl.h"
 #include "engine/ui/SkeletonGraphic.h"
 #include "panels/dailybonus/BonusItemScript.h"
@@ -20,4 +21,5 @@ void RegisterPanelTypes() {
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::DailyBonusMainScript>("DailyBonusMainScript");
   // The box of the daily bonus until the skeleton runtime places its own.
   engine::ComponentFactory::Register<engine::ui::SkeletonGraphic>("SkeletonGraphic");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::GameSettingPanelScript>("GameSettingPanelScript");
 }
