@@ -45,31 +45,55 @@ float SegmentDistance(Vector2 p, Vector2 a, Vector2 b) {
   return (p - (a + ab * t)).magnitude();
 }
 
-// Separating axes of a rectangle and a convex quad.
-bool QuadMeetsRect(const Quad& q, Vector2 lo, Vector2 hi) {
-  auto separated = [&](Vector2 axis, float rmin, float rmax) {
-    float qmin = std::numeric_limits<float>::infinity(), qmax = -qmin;
-    for (Vector2 p : q) {
-      const float d = p.x * axis.x + p.y * axis.y;
-      qmin = std::min(qmin, d);
-      qmax = std::max(qmax, d);
-    }
-    return qmax < rmin || qmin > rmax;
+// Separating axes of two convex quads (corners in order around each).
+bool QuadsMeet(const Quad& a, const Quad& b) {
+  auto separatedOn = [](Vector2 axis, const Quad& p, const Quad& q) {
+    auto range = [&](const Quad& r, float& lo, float& hi) {
+      lo = std::numeric_limits<float>::infinity();
+      hi = -lo;
+      for (Vector2 v : r) {
+        const float d = v.x * axis.x + v.y * axis.y;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+      }
+    };
+    float plo, phi, qlo, qhi;
+    range(p, plo, phi);
+    range(q, qlo, qhi);
+    return phi < qlo || plo > qhi;
   };
-  if (separated({1, 0}, lo.x, hi.x) || separated({0, 1}, lo.y, hi.y)) return false;
-  const Vector2 rect[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
-  for (int i = 0; i < 2; ++i) {
-    const Vector2 e = q[static_cast<std::size_t>(i + 1)] - q[static_cast<std::size_t>(i)];
-    const Vector2 axis(-e.y, e.x);
-    float rmin = std::numeric_limits<float>::infinity(), rmax = -rmin;
-    for (Vector2 p : rect) {
-      const float d = p.x * axis.x + p.y * axis.y;
-      rmin = std::min(rmin, d);
-      rmax = std::max(rmax, d);
+  for (const Quad* q : {&a, &b})
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Vector2 e = (*q)[i + 1] - (*q)[i];
+      if (separatedOn({-e.y, e.x}, a, b)) return false;
     }
-    if (separated(axis, rmin, rmax)) return false;
-  }
   return true;
+}
+
+Quad RectQuad(Vector2 lo, Vector2 hi) { return {lo, Vector2(hi.x, lo.y), hi, Vector2(lo.x, hi.y)}; }
+
+Quad TurnedQuad(Vector2 centre, Vector2 size, float angle) {
+  const float r = angle * Mathf::Deg2Rad, c = std::cos(r), s = std::sin(r);
+  const Vector2 h = size * 0.5f;
+  const Vector2 local[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
+  Quad q;
+  for (std::size_t i = 0; i < 4; ++i)
+    q[i] = centre + Vector2(local[i].x * c - local[i].y * s, local[i].x * s + local[i].y * c);
+  return q;
+}
+
+// A circle meets a quad when its centre is inside or an edge is within its radius.
+bool CircleMeetsQuad(Vector2 centre, float radius, const Quad& q) {
+  bool inside = true;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Vector2 a = q[i], b = q[(i + 1) % 4];
+    const float cross = (b.x - a.x) * (centre.y - a.y) - (b.y - a.y) * (centre.x - a.x);
+    if (cross < 0.f) inside = false;
+  }
+  if (inside) return true;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (SegmentDistance(centre, q[i], q[(i + 1) % 4]) <= radius) return true;
+  return false;
 }
 
 bool MeetsCircle(const Collider2D* c, Vector2 centre, float radius) {
@@ -89,14 +113,13 @@ bool MeetsCircle(const Collider2D* c, Vector2 centre, float radius) {
   return false;
 }
 
-bool MeetsArea(const Collider2D* c, Vector2 lo, Vector2 hi) {
-  if (auto* box = dynamic_cast<const BoxCollider2D*>(c)) return QuadMeetsRect(Corners(*box), lo, hi);
+bool MeetsQuad(const Collider2D* c, const Quad& area) {
+  if (auto* box = dynamic_cast<const BoxCollider2D*>(c)) return QuadsMeet(Corners(*box), area);
   if (auto* circle = dynamic_cast<const CircleCollider2D*>(c)) {
     Vector2 cc;
     float r = 0.f;
     CircleOf(*circle, cc, r);
-    const Vector2 nearest(std::clamp(cc.x, lo.x, hi.x), std::clamp(cc.y, lo.y, hi.y));
-    return (nearest - cc).magnitude() <= r;
+    return CircleMeetsQuad(cc, r, area);
   }
   return false;
 }
@@ -141,9 +164,15 @@ std::vector<Collider2D*> Overlap2D::Circle(Vector2 centre, float radius, int lay
   return Query(layerMask, minDepth, maxDepth, [&](const Collider2D* c) { return MeetsCircle(c, centre, radius); });
 }
 
+std::vector<Collider2D*> Overlap2D::Box(Vector2 centre, Vector2 size, float angle, int layerMask, float minDepth,
+                                        float maxDepth) {
+  const Quad area = TurnedQuad(centre, size, angle);
+  return Query(layerMask, minDepth, maxDepth, [&](const Collider2D* c) { return MeetsQuad(c, area); });
+}
+
 std::vector<Collider2D*> Overlap2D::Area(Vector2 a, Vector2 b, int layerMask, float minDepth, float maxDepth) {
-  const Vector2 lo(std::min(a.x, b.x), std::min(a.y, b.y)), hi(std::max(a.x, b.x), std::max(a.y, b.y));
-  return Query(layerMask, minDepth, maxDepth, [&](const Collider2D* c) { return MeetsArea(c, lo, hi); });
+  const Quad area = RectQuad({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)});
+  return Query(layerMask, minDepth, maxDepth, [&](const Collider2D* c) { return MeetsQuad(c, area); });
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 #pragma once
-// Area queries against the 2D colliders: a point, a circle or an
+// Area queries against the 2D colliders: a point, a circle, a turned or an
 // axis-aligned rectangle, limited to the layers of a mask and to colliders
 // whose z lies between two depths. Results come top first: by the sorting
 // layer and order of a renderer on the collider's object (higher first),
@@ -20,6 +20,9 @@ class Overlap2D {
                                         float maxDepth = kNoDepthLimit);
   static std::vector<Collider2D*> Circle(Vector2 centre, float radius, int layerMask = ~0,
                                          float minDepth = -kNoDepthLimit, float maxDepth = kNoDepthLimit);
+  // A rectangle of the size centred on the point, turned by the angle (degrees).
+  static std::vector<Collider2D*> Box(Vector2 centre, Vector2 size, float angle, int layerMask = ~0,
+                                      float minDepth = -kNoDepthLimit, float maxDepth = kNoDepthLimit);
   // The rectangle spanned by two opposite corners, in any order.
   static std::vector<Collider2D*> Area(Vector2 cornerA, Vector2 cornerB, int layerMask = ~0,
                                        float minDepth = -kNoDepthLimit, float maxDepth = kNoDepthLimit);

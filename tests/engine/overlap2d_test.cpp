@@ -43,6 +43,8 @@ TEST_F(Overlap2DTest, ShapesMeetByTheirTurnedAndScaledOutlines) {
   auto* ball = At("Ball", {10, 0, 0});
   ball->AddComponent<engine::CircleCollider2D>()->radius = 0.5f;
   ball->transform()->set_localScale({2, 2, 1});
+  // A plain 2 x 2 box higher up.
+  At("Plain", {0, 20, 0})->AddComponent<engine::BoxCollider2D>()->size = {2, 2};
   using Names_ = std::vector<std::string>;
   struct Row {
     const char* what;
@@ -60,6 +62,10 @@ TEST_F(Overlap2DTest, ShapesMeetByTheirTurnedAndScaledOutlines) {
       {"area near the ball", Overlap2D::Area({8.7f, 1.5f}, {9.2f, 2}), {}},
       {"point in the ball", Overlap2D::Point({10.9f, 0}), {"Ball"}},
       {"point past the ball", Overlap2D::Point({11.1f, 0}), {}},
+      // A thin bar along the diagonal through the plain box's corner, and across it.
+      {"turned bar over the corner", Overlap2D::Box({1.6f, 21.6f}, {2, 0.2f}, 45), {"Plain"}},
+      {"turned bar beside the corner", Overlap2D::Box({1.6f, 21.6f}, {2, 0.2f}, -45), {}},
+      {"turned bar reaching the ball", Overlap2D::Box({10, 2.5f}, {3.2f, 0.2f}, 90), {"Ball"}},
   };
   for (const Row& row : rows) EXPECT_EQ(Names(row.got), row.want) << row.what;
 }

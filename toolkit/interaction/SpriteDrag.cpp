@@ -10,8 +10,7 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/TweenExtensions.h"
-#include "engine/tween/UiTweens.h"
-#include "engine/ui/Canvas.h"
+#include "toolkit/interaction/DragTargets.h"
 #include "toolkit/interaction/GameViewInputManager.h"
 #include "toolkit/interaction/InputTool.h"
 
@@ -232,12 +231,7 @@ std::vector<engine::Collider2D*> SpriteDrag::QueryTargets() const {
 }
 
 void SpriteDrag::Tell(const std::vector<engine::Collider2D*>& found, const std::string& message) {
-  engine::GameObject* carried = dragTarget ? dragTarget->gameObject() : gameObject();
-  for (engine::Collider2D* c : found) {
-    if (c->gameObject() != gameObject()) c->gameObject()->SendMessage(message, std::any(carried));
-    if (dropIgnoreBottom) break;
-  }
-  gameObject()->SendMessage(message, std::any(found));
+  drag::TellTargets(gameObject(), dragTarget ? dragTarget->gameObject() : gameObject(), found, message, dropIgnoreBottom);
 }
 
 void SpriteDrag::RestoreRenderers() {
@@ -290,23 +284,14 @@ void SpriteDrag::BackPosition() {
       break;
     }
     case DragBackEffect::ScaleDestroy:
-    case DragBackEffect::FadeOutDestroy: {
+    case DragBackEffect::FadeOutDestroy:
       halt();
-      auto done = [self] {
+      drag::TweenAway(t, backEffect == DragBackEffect::FadeOutDestroy, backDuring, [self](const drag::Destroyer& destroy) {
         SpriteDrag* d = self.get();
-        if (!d) return;
-        if (d->dragTarget) engine::Destroy(d->dragTarget->gameObject());
-        d->OnTweenBackAction.Raise(d);
-      };
-      if (backEffect == DragBackEffect::ScaleDestroy) {
-        engine::DOScale(t, Vector3::zero, backDuring).OnComplete(done);
-      } else {
-        auto* group = t->gameObject()->GetComponent<engine::ui::CanvasGroup>();
-        if (!group) group = t->gameObject()->AddComponent<engine::ui::CanvasGroup>();
-        engine::DOFade(group, 0.f, backDuring).OnComplete(done);
-      }
+        destroy();
+        if (d) d->OnTweenBackAction.Raise(d);
+      });
       break;
-    }
     case DragBackEffect::Destroy:
       engine::Destroy(t->gameObject());
       break;

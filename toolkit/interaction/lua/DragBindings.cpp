@@ -1,8 +1,11 @@
 #include "toolkit/interaction/lua/DragBindings.h"
 
+#include <optional>
+
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/Lua.h"
 #include "toolkit/interaction/SpriteDrag.h"
+#include "toolkit/interaction/VuiDrag.h"
 
 namespace {
 
@@ -72,13 +75,70 @@ void BindSpriteDrag() {
       .Method("BackPosition", &D::BackPosition);
 }
 
+void BindVuiDrag() {
+  using V = VuiDrag;
+  lua::Bind<V>("KPLibraryOrvaneVui.VuiDrag")
+      .Base<engine::Component>()
+      .Field("dragTarget", &V::dragTarget)
+      .Field("dragOnPointerDown", &V::dragOnPointerDown)
+      .Field("dragingParentNode", &V::dragingParentNode)
+      .Field("dragingParent", &V::dragingParent)
+      .Field("rayCastMask", &V::rayCastMask)
+      .Field("raycastDepth", &V::raycastDepth)
+      .Field("isDragOriginPoint", &V::isDragOriginPoint)
+      .Field("dragOffset", &V::dragOffset)
+      .Field("dragOffsetZ", &V::dragOffsetZ)
+      .Field("dragChangeScale", &V::dragChangeScale)
+      .Field("dragChangeRotate", &V::dragChangeRotate)
+      .Field("triggerPos", &V::triggerPos)
+      .Field("triggerType", &V::triggerType)
+      .Field("triggerRadius", &V::triggerRadius)
+      .Field("triggerRange", &V::triggerRange)
+      .Field("sendHoverEvent", &V::sendHoverEvent)
+      .Field("onHoverMethodName", &V::onHoverMethodName)
+      .Field("onHoverOutMethodName", &V::onHoverOutMethodName)
+      .Field("onDropMethodName", &V::onDropMethodName)
+      .Field("releaseAutoBack", &V::releaseAutoBack)
+      .Field("backEffect", &V::backEffect)
+      .Field("backDuring", &V::backDuring)
+      .Field("tweenEase", &V::tweenEase)
+      .Event("OnPrevBeginDragAction", &V::OnPrevBeginDragAction)
+      .Event("OnBeginDragAction", &V::OnBeginDragAction)
+      .Event("OnDragAction", &V::OnDragAction)
+      .Event("OnEndDragAction", &V::OnEndDragAction)
+      .Event("OnDragTargetMoveAction", &V::OnDragTargetMoveAction)
+      .Event("OnTweenStartAction", &V::OnTweenStartAction)
+      .Event("OnTweenOverAction", &V::OnTweenOverAction)
+      // Reads whether a check is set; a function (or nil) of the pointer data replaces it.
+      .Property(
+          "DragValidCheckEvent", [](const V& v) { return static_cast<bool>(v.DragValidCheckEvent); },
+          [](V& v, V::DragValidCheck check) { v.DragValidCheckEvent = std::move(check); })
+      .Property("prevParent", &V::prevParent)
+      .Property("isDragging", &V::isDragging)
+      .Property("canDrag", &V::canDrag, &V::set_canDrag)
+      .Property("dragTargetWorldPos", &V::dragTargetWorldPos)
+      .Property("orginToTriggerOffset", &V::orginToTriggerOffset)
+      .Method("SetDefaultPosition", &V::SetDefaultPosition)
+      .Method("SetDefaultRotation", &V::SetDefaultRotation)
+      .Method("SetDefaultScale", &V::SetDefaultScale)
+      .Method("SetDefaultIndex", &V::SetDefaultIndex)
+      .Method("BackPosition", [](V& v, std::optional<DragBackEffect> effect) {
+        if (effect) v.BackPosition(*effect);
+        else v.BackPosition();
+      });
+}
+
 }  // namespace
 
-void RegisterToolkitDragBindings() { BindSpriteDrag(); }
+void RegisterToolkitDragBindings() {
+  BindSpriteDrag();
+  BindVuiDrag();
+}
 
 void RegisterToolkitDragTypes() {
   static const bool done = [] {
     engine::ComponentFactory::Register<SpriteDrag>("SpriteDrag");
+    engine::ComponentFactory::Register<VuiDrag>("VuiDrag");
     return true;
   }();
   (void)done;

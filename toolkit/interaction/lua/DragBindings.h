@@ -1,6 +1,6 @@
 #pragma once
 // Lua bindings and component types of the toolkit's drag and drop, under
-// host.KPLibraryOrvaneVui.*: SpriteDrag with TriggerType and DragBackEffect.
+// host.KPLibraryOrvaneVui.*: SpriteDrag and VuiDrag with TriggerType and DragBackEffect.
 //
 //   local drag = piece:GetComponent("KPLibraryOrvaneVui.SpriteDrag")
 //   drag.sendHoverEvent = true
