@@ -14,6 +14,7 @@
 #include "promotion/PromoteManager.h"
 #include "promotion/QuillmereHelper.h"
 #include "promotion/SdkWrappers.h"
+#include "promotion/ui/PromoteUIManager.h"
 #include "shell/ZNChannelUtils.h"
 #include "shell/ZNUtils.h"
 #include "shell/lua/QualaManager.h"
@@ -131,4 +132,5 @@ void GameLaunchEx::FinishLaunch() {
   if (!logSequence.empty())
     RuntimeDebug::CreateRuntimeCommand(kLogSwitchName, logSequence, [](bool on) { engine::Log::SetEnabled(on); });
   RuntimeDebug::CreateRuntimeCommand(kConsoleSwitchName, ConsoleSwitchSequence(), &SwitchDebugConsole);
+  MoreGame::PromoteUIManager::InitCallback();
 }

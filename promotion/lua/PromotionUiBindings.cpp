@@ -10,6 +10,7 @@
 #include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
 #include "promotion/ui/PageView.h"
+#include "promotion/ui/PromoteUIManager.h"
 #include "promotion/ui/PromoteUIScript.h"
 #include "promotion/ui/RoundCornerRawImage.h"
 #include "promotion/ui/WebImage.h"
@@ -187,6 +188,24 @@ void BindPromotedIcon() {
                 [](DragScrollRect& d, engine::ui::ScrollRect* s) { d.scrollRect = s; });
 }
 
+void BindCoordinator() {
+  using MoreGame::PromoteUIManager;
+  using U = PromoteUIManager;
+  lua::Bind<U>("MoreGame.PromoteUIManager")
+      .StaticMethod("InitCallback", &U::InitCallback)
+      .StaticMethod("CheckMoreGameStatus", &U::CheckMoreGameStatus)
+      .StaticMethod("CheckAdStatus", &U::CheckAdStatus)
+      .StaticMethod("ShowAds", &U::ShowAds)
+      .StaticMethod("ShowInterstitial", &U::ShowInterstitial)
+      .StaticProperty("isMoreGameCanShow", [] { return U::isMoreGameCanShow(); })
+      .StaticProperty("instertitialObject", [] { return U::instertitialObject.get(); })
+      .StaticProperty("isBannerShow", [] { return U::isBannerShow; })
+      .StaticProperty("isMoreGameShow", [] { return U::isMoreGameShow; })
+      .StaticProperty("isInterstitialShow", [] { return U::isInterstitialShow; })
+      .StaticProperty("isRewardShow", [] { return U::isRewardShow; }, [](bool v) { U::isRewardShow = v; })
+      .StaticProperty("showCount", [] { return U::showCount; });
+}
+
 }  // namespace
 
 void RegisterPromotionUiBindings() {
@@ -196,4 +215,5 @@ void RegisterPromotionUiBindings() {
   BindMoreGamesPage();
   BindInterstitials();
   BindPromotedIcon();
+  BindCoordinator();
 }
