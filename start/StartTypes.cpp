@@ -28,6 +28,7 @@
 #include "toolkit/interaction/lua/InteractionBindings.h"
 #include "toolkit/net/NetBindings.h"
 #include "toolkit/screen/lua/ScreenBindings.h"
+#include "toolkit/scroll/lua/ScrollBindings.h"
 #include "toolkit/textures/lua/TexturesBindings.h"
 #include "toolkit/ui/lua/UiImageBindings.h"
 #include "toolkit/utils/lua/UtilsBindings.h"
@@ -94,6 +95,7 @@ void RegisterStartTypes() {
   RegisterToolkitTexturesTypes();
   RegisterToolkitInteractionTypes();
   RegisterToolkitUiTypes();
+  RegisterToolkitScrollViewTypes();
   RegisterPanelTypes();
   RegisterPromotionTypes();
   static bool done = false;
@@ -126,6 +128,7 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterPanelPagesBindings);
   AddLuaBindingRegistrar(&RegisterToolkitTexturesBindings);
   AddLuaBindingRegistrar(&RegisterToolkitUiImageBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitScrollViewBindings);
   AddLuaBindingRegistrar(&RegisterPromotionBindings);
   AddLuaBindingRegistrar(&RegisterPromotionUiBindings);
   AddLuaBindingRegistrar(&RegisterTrackingBindings);
