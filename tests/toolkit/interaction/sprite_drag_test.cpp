@@ -248,6 +248,24 @@ TEST_F(SpriteDragTest, TheBackEffectsAtRelease) {
   }
 }
 
+TEST_F(SpriteDragTest, AScaleChangeIsUndoneAtReleaseEvenWhenItShrankToNothing) {
+  // The factor scales the piece while carried; the release tweens back to
+  // the size it had whenever the factor changed it, 0 included.
+  for (float factor : {2.f, 0.f, 1.f}) {
+    SpriteDrag* d = Piece();
+    engine::Ref<GameObject> go = d->gameObject();
+    d->dragChangeScale = factor;
+    Down(Screen(0, 0));
+    Step(20);
+    EXPECT_TRUE(Near3(d->transform()->localScale(), Vector3::one * factor, 1e-3f)) << factor;
+    Up(Screen(0, 0));
+    Step(20);
+    EXPECT_TRUE(Near3(d->transform()->localScale(), Vector3::one, 1e-3f)) << factor;
+    engine::Destroy(go.get());
+    Step();
+  }
+}
+
 TEST_F(SpriteDragTest, TheValidityCheckHoldsTheDragUntilItAgrees) {
   SpriteDrag* d = Piece();
   bool allowed = false;
