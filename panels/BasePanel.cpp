@@ -30,15 +30,10 @@ void BasePanel::Start() { StartRoutine(StartUp()); }
 engine::Routine BasePanel::StartUp() { co_await BaseStartUp(); }
 
 engine::Routine BasePanel::BaseStartUp() {
-  if (engine::ui::Graphic* button = closeBtn.get()) {
-    auto* listener = EventTriggerListener::Get(button->gameObject());
-    if (!listener->OnOrvaneClick) listener->OnOrvaneClick = std::make_shared<engine::Event<>>();
-    listener->OnOrvaneClick->Clear();
-    engine::Ref<BasePanel> self(this);
-    listener->OnOrvaneClick->Add([self] {
-      if (BasePanel* panel = self.get()) panel->OnCloseBtnClicked();
-    });
-  }
+  engine::Ref<BasePanel> self(this);
+  ReplaceOrvaneClick(closeBtn.get(), [self] {
+    if (BasePanel* panel = self.get()) panel->OnCloseBtnClicked();
+  });
   co_await engine::NextFrame();
 }
 
@@ -108,6 +103,18 @@ void BasePanel::PlaySound(const std::string& clipName) {
   source->set_clip(clip);
   source->set_loop(false);
   source->Play();
+}
+
+void ReplaceOrvaneClick(engine::ui::Graphic* control, std::function<void()> onTap) {
+  if (control) ReplaceOrvaneClick(control->gameObject(), std::move(onTap));
+}
+
+void ReplaceOrvaneClick(engine::GameObject* control, std::function<void()> onTap) {
+  if (!control) return;
+  auto* listener = EventTriggerListener::Get(control);
+  if (!listener->OnOrvaneClick) listener->OnOrvaneClick = std::make_shared<engine::Event<>>();
+  listener->OnOrvaneClick->Clear();
+  listener->OnOrvaneClick->Add(std::move(onTap));
 }
 
 engine::GameObject* InstantiatePanelLayout(const std::string& layout, engine::ui::Canvas* renderCanvas,

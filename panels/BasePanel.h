@@ -71,6 +71,10 @@ class BasePanel : public engine::Component {
   void OnCloseBtnClicked();
 };
 
+// Replaces every OnOrvaneClick handler of the control's object with onTap.
+void ReplaceOrvaneClick(engine::GameObject* control, std::function<void()> onTap);
+void ReplaceOrvaneClick(engine::ui::Graphic* control, std::function<void()> onTap);
+
 // Loads the layout by name from the built-in resources, puts it under the
 // canvas (the first canvas of the loaded scenes when null) at scale 1 and the
 // given local position, and gives its panel component. A layout that cannot

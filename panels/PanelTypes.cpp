@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "panels/BasePanel.h"
+#include "panels/ClaimCoin.h"
 #include "panels/FiveStarRate.h"
 #include "panels/GameSettingPanel.h"
 #include "panels/ParentControl.h"
@@ -15,6 +16,7 @@ void RegisterPanelTypes() {
   done = true;
   engine::ComponentFactory::Register<TAMSEL::MODULE::BasePanel>("BasePanel");
   engine::ComponentFactory::Register<TAMSEL::MODULE::ParentControlScript>("ParentControlScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::ClaimCoinScript>("ClaimCoinScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::BonusItemScript>("BonusItemScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::FingerHintScript>("FingerHintScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::FiveStarsRate::FiveStarRateScript>("FiveStarRateScript");

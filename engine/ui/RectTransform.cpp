@@ -238,6 +238,11 @@ bool ScreenPointToWorldPointInRectangle(const RectTransform* rt, Vector2 screenP
 
 bool ScreenPointToLocalPointInRectangle(const RectTransform* rt, Vector2 screenPoint, const Camera* camera,
                                         Vector2& localPoint) {
+  // Scaled to nothing (a button that has yet to grow) it has no inverse, so
+  // no point lands in it.
+  if (!rt) return false;
+  const Vector3 scale = rt->lossyScale();
+  if (scale.x == 0.f || scale.y == 0.f) return false;
   Vector3 world;
   if (!ScreenPointToWorldPointInRectangle(rt, screenPoint, camera, world)) return false;
   Vector3 local = rt->InverseTransformPoint(world);

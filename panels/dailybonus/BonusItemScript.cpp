@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/EventTriggerListener.h"
+#include "panels/BasePanel.h"
 #include "panels/dailybonus/DailyBonusLook.h"
 #include "engine/tween/TweenExtensions.h"
 #include "engine/tween/UiTweens.h"
@@ -60,11 +60,8 @@ engine::Routine BonusItemScript::Show(std::string layer, std::shared_ptr<engine:
   mState = state;
   mOnClickRightGift = std::move(clickCallback);
   mOnGiftFinishMove = std::move(onGiftFinishMove);
-  auto* listener = EventTriggerListener::Get(gameObject());
-  if (!listener->OnOrvaneClick) listener->OnOrvaneClick = std::make_shared<engine::Event<>>();
-  listener->OnOrvaneClick->Clear();
   engine::Ref<BonusItemScript> self(this);
-  listener->OnOrvaneClick->Add([self] {
+  ReplaceOrvaneClick(gameObject(), [self] {
     if (BonusItemScript* tile = self.get()) tile->OnClick();
   });
   blockBgSprite = blockBg ? blockBg->sprite() : nullptr;

@@ -1,6 +1,8 @@
 #include "panels/dailybonus/DailyBonusMainScript.h"
 
 #include "core/EventTriggerListener.h"
+#include "panels/BasePanel.h"
+#include "panels/VideoButtonLook.h"
 #include "panels/dailybonus/DailyBonusLook.h"
 #include "core/I18N.h"
 #include "engine/assets/Document.h"
@@ -109,15 +111,8 @@ void DailyBonusMainScript::UpdateState(bool force) {
   const bool chinese = I18N::isChinese();
   for (Button& b : buttons) {
     if (!ActiveInScene(b.button)) continue;
-    if (!force) {
-      const std::string name = b.icon && b.icon->texture() ? b.icon->texture()->name() : std::string();
-      const bool agrees = (name.find("_cn") != std::string::npos) == chinese &&
-                          (name.find("_s") != std::string::npos) == !ready;
-      if (agrees) continue;
-    }
-    if (b.icon)
-      b.icon->set_texture(engine::Resources::Load<engine::Texture>(std::string("ClaimCoin/ads") + (ready ? "" : "_s") +
-                                                                   (chinese ? "_cn" : "")));
+    if (!force && VideoIconAgrees(b.icon, ready, chinese)) continue;
+    if (b.icon) b.icon->set_texture(VideoIconTexture(ready, chinese));
     auto font = I18N::Font(true);
     for (engine::ui::Text* label : b.labels)
       if (label && font) label->set_font(font);
@@ -130,7 +125,7 @@ void DailyBonusMainScript::UpdateState(bool force) {
       setLabel(b.labels[1], "");
       setLabel(b.labels[2], "");
       b.pulse->Pause();
-      b.button->set_sprite(engine::Resources::Load<engine::Sprite>("ClaimCoin/f03"));
+      b.button->set_sprite(VideoButtonSprite(false));
     } else {
       setLabel(b.labels[0], "");
       setLabel(b.labels[1], I18N::Get("GET_FREE1"));
@@ -141,7 +136,7 @@ void DailyBonusMainScript::UpdateState(bool force) {
         if (b.labels[2]) b.labels[2]->set_color(brown);
       }
       b.pulse->Play();
-      b.button->set_sprite(engine::Resources::Load<engine::Sprite>("ClaimCoin/f04"));
+      b.button->set_sprite(VideoButtonSprite(true));
     }
   }
 }
@@ -181,12 +176,7 @@ engine::Routine DailyBonusMainScript::Opening() {
 void DailyBonusMainScript::SetPanelBtnActions(engine::ui::Graphic* close, engine::ui::Graphic* thanks,
                                               engine::ui::Graphic* getMore, bool box) {
   engine::Ref<DailyBonusMainScript> self(this);
-  auto bind = [](engine::ui::Graphic* control, std::function<void()> onTap) {
-    if (!control) return;
-    auto* listener = EventTriggerListener::Get(control->gameObject());
-    listener->OnOrvaneClick = std::make_shared<engine::Event<>>();
-    listener->OnOrvaneClick->Add(std::move(onTap));
-  };
+  auto bind = [](engine::ui::Graphic* control, std::function<void()> onTap) { ReplaceOrvaneClick(control, std::move(onTap)); };
   for (engine::ui::Graphic* control : {close, thanks}) {
     engine::Ref<engine::ui::Graphic> tapped(control);
     bind(control, [self, tapped, box] {

@@ -3,9 +3,12 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "panels/BasePanel.h"
+#include "panels/ClaimCoin.h"
 #include "panels/PanelTypes.h"
 #include "panels/lua/DailyBonusBindings.h"
 #include "panels/lua/PanelBindingSupport.h"
@@ -36,6 +39,32 @@ void BindBasePanel() {
   panels_lua::CallbackProperty(b, "OnClosed", &BasePanel::OnClosed);
 }
 
+void BindClaimCoin() {
+  using S = TAMSEL::MODULE::ClaimCoinScript;
+  auto b = lua::Bind<S>("TAMSEL.MODULE.ClaimCoinScript");
+  b.Base<BasePanel>()
+      .Field("getBtn", &S::getBtn)
+      .Field("btnText", &S::btnText)
+      .Field("btnText1", &S::btnText1)
+      .Field("btnText2", &S::btnText2)
+      .Field("countText", &S::countText)
+      .Field("coinText", &S::coinText)
+      .Field("closeTextBtn", &S::closeTextBtn)
+      .Field("videoIcon", &S::videoIcon)
+      .Field("coinIcon", &S::coinIcon)
+      .Method("Show", [](S& s, std::shared_ptr<engine::Texture> coinTex, std::function<void(int)> onVideoPlayed, int count,
+                         engine::Transform* tran) { s.Show(std::move(coinTex), std::move(onVideoPlayed), count, tran); });
+  panels_lua::CallbackProperty(b, "OnVideoPlayed", &S::OnVideoPlayed);
+  panels_lua::CallbackProperty(b, "OnStartPlayGetFreeRewardVideo", &S::OnStartPlayGetFreeRewardVideo);
+  lua::Bind<TAMSEL::MODULE::ClaimCoinManager>("TAMSEL.MODULE.ClaimCoinManager")
+      .StaticMethod("Show", [](bool isLandscape, std::shared_ptr<engine::Texture> coinTex, int coinCount,
+                               std::function<void(int)> onVideoPlayed, std::optional<engine::ui::Canvas*> renderCanvas,
+                               std::optional<engine::Transform*> tran) {
+        return TAMSEL::MODULE::ClaimCoinManager::Show(isLandscape, std::move(coinTex), coinCount, std::move(onVideoPlayed),
+                                                      renderCanvas.value_or(nullptr), tran.value_or(nullptr));
+      });
+}
+
 }  // namespace
 
 void RegisterPanelBindings() {
@@ -43,5 +72,6 @@ void RegisterPanelBindings() {
   lua::RegisterEngineBindings();
   RegisterPanelTypes();
   BindBasePanel();
+  BindClaimCoin();
   RegisterDailyBonusBindings();
 }
