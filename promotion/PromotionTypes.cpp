@@ -10,6 +10,7 @@
 #include "engine/video/VideoPlayer.h"
 #include "promotion/ui/CornerRoundedRawImage.h"
 #include "promotion/ui/EmbededMoreGameScript.h"
+#include "promotion/ui/IconScript.h"
 #include "promotion/ui/InterstitialPanels.h"
 #include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
@@ -44,6 +45,7 @@ void RegisterPromotionTypes() {
   engine::ComponentFactory::Register<MoreGame::CornerRoundedRawImage>("MoreGame.CornerRoundedRawImage");
   engine::ComponentFactory::Register<MoreGame::EmbededMoreGameScript>("MoreGame.EmbededMoreGameScript");
   engine::ComponentFactory::Register<MoreGame::DragScrollRect>("MoreGame.DragScrollRect");
+  engine::ComponentFactory::Register<MoreGame::IconScript>("MoreGame.IconScript");
   ZNNativeCalls::SetPromoteStarter([] {
     if (auto* worker = MoreGame::PromoteManager::Instance()) worker->DoInit();
   });

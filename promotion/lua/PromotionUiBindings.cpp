@@ -6,6 +6,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Texture2D.h"
 #include "promotion/ui/EmbededMoreGameScript.h"
+#include "promotion/ui/IconScript.h"
 #include "promotion/ui/InterstitialPanels.h"
 #include "promotion/ui/MoreGameButtons.h"
 #include "promotion/ui/PageIndicator.h"
@@ -110,8 +111,8 @@ void BindMoreGamesPage() {
       // A function to set; reading tells whether one is set.
       .Property("OnClick", [](const B& b) { return static_cast<bool>(b.OnClick); },
                 [](B& b, std::function<void()> f) { b.OnClick = std::move(f); })
-      .Property("DefaultIcon", [](B& b) { return b.DefaultIcon; },
-                [](B& b, std::shared_ptr<engine::Texture> t) { b.DefaultIcon = std::move(t); })
+      .Property("DefaultIcon", [](B& b) { return std::dynamic_pointer_cast<engine::Texture2D>(b.DefaultIcon); },
+                [](B& b, std::shared_ptr<engine::Texture2D> t) { b.DefaultIcon = std::move(t); })
       .Field("DefaultURL", &B::DefaultURL)
       .Property("clickSound", [](B& b) { return b.clickSound; },
                 [](B& b, std::shared_ptr<engine::AudioClip> c) { b.clickSound = std::move(c); })
@@ -182,6 +183,21 @@ void BindPromotedIcon() {
       .StaticMethod("GetAllVisibleBigMoreGame", [](std::optional<engine::Camera*> camera) {
         return E::GetAllVisibleBigMoreGame(camera.value_or(nullptr));
       });
+  lua::Bind<IconScript>("MoreGame.IconScript")
+      .Base<engine::Component>()
+      .Method("SetAction",
+              [](IconScript& i, std::function<std::optional<DisplayModel>()> source, std::shared_ptr<engine::Texture2D> icon) {
+                IconScript::Source wrapped;
+                if (source) wrapped = [source]() -> std::shared_ptr<DisplayModel> {
+                  std::optional<DisplayModel> m = source();
+                  return m ? std::make_shared<DisplayModel>(*m) : nullptr;
+                };
+                i.SetAction(std::move(wrapped), std::move(icon));
+              })
+      .Method("OnClicked", &IconScript::OnClicked)
+      .Method("ChangeTexture", &IconScript::ChangeTexture);
+  lua::Bind<NativeCachedFile>("MoreGame.NativeCachedFile")
+      .StaticMethod("Load", [](const std::string& address) { return NativeCachedFile::Load(address); });
   lua::Bind<DragScrollRect>("MoreGame.DragScrollRect")
       .Base<engine::Component>()
       .Property("scrollRect", [](DragScrollRect& d) { return d.scrollRect.get(); },
