@@ -1,11 +1,12 @@
 #include "promotion/ui/PageView.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/PageSnap.h"
 #include "engine/ui/RectTransform.h"
 #include "promotion/ui/PageIndicator.h"
 
@@ -79,14 +80,10 @@ void PageView::LateUpdate() {
   }
   RectTransform* c = content.get();
   if (!_enableUpdate || !c) return;
-  const int a = Axis();
   Vector2 position = c->anchoredPosition();
-  if (std::fabs(position[a] - m_end[a]) > 1.f) {
-    position[a] = position[a] + (m_end[a] - position[a]) * pageDamp;
-    SetContentAnchoredPosition(position);
-  } else {
-    position[a] = m_end[a];
-    SetContentAnchoredPosition(position);
+  const bool landed = engine::ui::PageGlideStep(position, m_end, Axis(), pageDamp);
+  SetContentAnchoredPosition(position);
+  if (landed) {
     _enableUpdate = false;
     onScrollOver.Raise();
   }
@@ -110,14 +107,7 @@ void PageView::OnBeginDrag(PointerEventData& e) {
 void PageView::OnDrag(PointerEventData& e) {
   if (engine::Input::touchCount() > 1 || (!m_isIn && !dragEnableOutSide)) return;
   if (!m_dragEventData) m_dragEventData = std::make_unique<PointerEventData>();
-  PointerEventData& copy = *m_dragEventData;
-  copy.pointerId = e.pointerId;
-  copy.position = e.position;
-  copy.delta = e.delta;
-  copy.pressPosition = e.pressPosition;
-  copy.button = e.button;
-  copy.pointerPressRaycast = e.pointerPressRaycast;
-  copy.pointerCurrentRaycast = e.pointerCurrentRaycast;
+  engine::ui::CopyDragEvent(e, *m_dragEventData);
   if (HasRaycastGraphic()) ScrollRect::OnDrag(e);
 }
 
@@ -125,27 +115,11 @@ void PageView::OnEndDrag(PointerEventData& e) {
   if (!HasRaycastGraphic() || e.button != InputButton::Left || !m_drag) return;
   m_drag = false;
   ScrollRect::OnEndDrag(e);
-  const int a = Axis();
-  const float d = e.position[a] - e.pressPosition[a];
   const float held = static_cast<float>(engine::Time::realtimeSinceStartup()) - m_dragTime;
-  if (std::fabs(d) > 50.f && held < 0.2f) {
-    const bool forward = horizontal ? d <= -0.5f : d >= 0.5f;
-    const bool back = horizontal ? d >= 0.5f : d <= -0.5f;
-    if (forward) NextPage();
-    else if (back) PrevPage();
-    return;
-  }
-  RectTransform* c = content.get();
-  RectTransform* view = viewRect();
-  if (!c || !view) return;
-  const float m = c->anchoredPosition()[a] - m_contentPos[a];
-  const float h = view->rect().size()[a] / 2.f;
-  if (horizontal) {
-    if (m > h) PrevPage();
-    else if (m < -h) NextPage();
-  } else {
-    if (m > h) NextPage();
-    else if (m < -h) PrevPage();
+  switch (engine::ui::ReleasedPageTurn(horizontal, e, held, content.get(), m_contentPos, viewRect())) {
+    case engine::ui::PageTurn::Next: NextPage(); break;
+    case engine::ui::PageTurn::Previous: PrevPage(); break;
+    case engine::ui::PageTurn::None: break;
   }
 }
 

@@ -13,7 +13,7 @@
 #include "engine/lua/Lua.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
-#include "tests/toolkit/scroll/scroll_support.h"
+#include "scroll_support.h"
 #include "toolkit/scroll/PageScrollRect.h"
 #include "toolkit/scroll/lua/ScrollBindings.h"
 

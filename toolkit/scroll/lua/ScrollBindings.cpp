@@ -7,7 +7,9 @@
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "toolkit/scroll/PageIndicator.h"
 #include "toolkit/scroll/PageScrollRect.h"
+#include "toolkit/scroll/PageView.h"
 
 namespace {
 
@@ -53,11 +55,49 @@ void BindPageScrollRect() {
       });
 }
 
+void BindPageView() {
+  lua::Bind<PageView>("PageView")
+      .Base<engine::ui::ScrollRect>()
+      .Method("ShowPage", &PageView::ShowPage)
+      .Method("GotoPage", &PageView::GotoPage)
+      .Method("NextPage", &PageView::NextPage)
+      .Method("PrevPage", &PageView::PrevPage)
+      .Method("HasNextPage", &PageView::HasNextPage)
+      .Method("HasPrevPage", &PageView::HasPrevPage)
+      .Method("Init", [](PageView& v, std::optional<int> page) { v.Init(page.value_or(0)); })
+      .Property("currentPage", &PageView::currentPage)
+      .Property("totalPage", &PageView::totalPage)
+      .Property("pageIndicator", [](PageView& v) { return v.pageIndicator.get(); },
+                [](PageView& v, PageIndicator* dots) { v.pageIndicator = dots; })
+      .Field("pageDamp", &PageView::pageDamp)
+      .Field("dragEnableOutSide", &PageView::dragEnableOutSide)
+      .Field("autoInit", &PageView::autoInit)
+      .Event("onScrollOver", &PageView::onScrollOver)
+      .Event("onPageChange", &PageView::onPageChange);
+  lua::Bind<PageIndicator>("PageIndicator")
+      .Base<engine::Component>()
+      .Method("Build", &PageIndicator::Build)
+      .Method("ShowPage", &PageIndicator::ShowPage)
+      // Write-only: the paged view the dots turn.
+      .Property("iPage", [](PageIndicator&) { return static_cast<PageView*>(nullptr); },
+                [](PageIndicator& d, PageView* view) { d.set_iPage(view); })
+      .Property("defaultState", [](PageIndicator& d) { return d.defaultState; },
+                [](PageIndicator& d, std::shared_ptr<engine::Sprite> s) { d.defaultState = std::move(s); })
+      .Property("selectedState", [](PageIndicator& d) { return d.selectedState; },
+                [](PageIndicator& d, std::shared_ptr<engine::Sprite> s) { d.selectedState = std::move(s); })
+      .Field("interactive", &PageIndicator::interactive)
+      .Field("space", &PageIndicator::space)
+      .Property("pageCount", [](const PageIndicator& d) { return static_cast<int>(d.children.size()); })
+      .Field("m_prevPage", &PageIndicator::m_prevPage);
+}
+
 }  // namespace
 
 void RegisterToolkitScrollViewTypes() {
   static const bool done = [] {
     engine::ComponentFactory::Register<PageScrollRect>("PageScrollRect");
+    engine::ComponentFactory::Register<PageView>("PageView");
+    engine::ComponentFactory::Register<PageIndicator>("PageIndicator");
     return true;
   }();
   (void)done;
@@ -68,4 +108,5 @@ void RegisterToolkitScrollViewBindings() {
   lua::RegisterEngineBindings();
   RegisterToolkitScrollViewTypes();
   BindPageScrollRect();
+  BindPageView();
 }
