@@ -6,6 +6,7 @@
 #include "panels/FiveStarRate.h"
 #include "panels/GameSettingPanel.h"
 #include "panels/ParentControl.h"
+#include "panels/ShowNotify.h"
 #include "engine/ui/SkeletonGraphic.h"
 #include "panels/dailybonus/BonusItemScript.h"
 #include "panels/dailybonus/DailyBonusMainScript.h"
@@ -17,6 +18,7 @@ void RegisterPanelTypes() {
   engine::ComponentFactory::Register<TAMSEL::MODULE::BasePanel>("BasePanel");
   engine::ComponentFactory::Register<TAMSEL::MODULE::ParentControlScript>("ParentControlScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::ClaimCoinScript>("ClaimCoinScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::ShowNotifyScript>("ShowNotifyScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::BonusItemScript>("BonusItemScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::FingerHintScript>("FingerHintScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::FiveStarsRate::FiveStarRateScript>("FiveStarRateScript");

@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "panels/BasePanel.h"
 #include "panels/ClaimCoin.h"
+#include "panels/ShowNotify.h"
 #include "panels/PanelTypes.h"
 #include "panels/lua/DailyBonusBindings.h"
 #include "panels/lua/PanelBindingSupport.h"
@@ -65,6 +66,29 @@ void BindClaimCoin() {
       });
 }
 
+void BindShowNotify() {
+  using S = TAMSEL::MODULE::ShowNotifyScript;
+  using Tex = std::shared_ptr<engine::Texture>;
+  lua::Bind<S>("TAMSEL.MODULE.ShowNotifyScript")
+      .Base<BasePanel>()
+      .Field("title", &S::title)
+      .Field("info", &S::info)
+      .Field("btnText", &S::btnText)
+      .Field("mainImage", &S::mainImage)
+      .Field("btnTran", &S::btnTran)
+      .Method("Show", [](S& s, Tex mainTex, Tex titleTex, Tex infoTex, std::function<void()> onClickGo,
+                         engine::Transform* tran) {
+        s.Show(std::move(mainTex), std::move(titleTex), std::move(infoTex), std::move(onClickGo), tran);
+      });
+  lua::Bind<TAMSEL::MODULE::ShowNotifyManager>("TAMSEL.MODULE.ShowNotifyManager")
+      .StaticMethod("Show", [](Tex mainTex, Tex title, Tex info, std::function<void()> onClickGo,
+                               std::optional<engine::ui::Canvas*> renderCanvas, std::optional<engine::Transform*> tran) {
+        return TAMSEL::MODULE::ShowNotifyManager::Show(std::move(mainTex), std::move(title), std::move(info),
+                                                       std::move(onClickGo), renderCanvas.value_or(nullptr),
+                                                       tran.value_or(nullptr));
+      });
+}
+
 }  // namespace
 
 void RegisterPanelBindings() {
@@ -73,5 +97,6 @@ void RegisterPanelBindings() {
   RegisterPanelTypes();
   BindBasePanel();
   BindClaimCoin();
+  BindShowNotify();
   RegisterDailyBonusBindings();
 }
