@@ -9,6 +9,8 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/lua/BindingCheck.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "promotion/lua/PromotionUiBindings.h"
@@ -131,6 +133,56 @@ TEST_F(CoordinatorTest, OneInterstitialAtATimeFromTheLayoutOfItsKindAndOrientati
   ASSERT_TRUE(PromoteUIManager::ShowInterstitial()) << "the current one was cleared: the next is taken";
   EXPECT_EQ(PromoteUIManager::instertitialObject->name().rfind("InterstitialPanelPic_P", 0), 0u);
   EXPECT_EQ(started, 2);
+}
+
+TEST_F(CoordinatorTest, AdsGoToTheOutsideNetworkUnlessTheOwnInterstitialOpens) {
+  const auto chartboost = [] {
+    int n = 0;
+    for (const auto& call : engine::native::Bridge::Calls())
+      if (call.action == 2000 && call.param == "3") ++n;
+    return n;
+  };
+  engine::native::Bridge::ClearCalls();
+  for (int i = 0; i < 8; ++i) PromoteUIManager::ShowAds(3);
+  EXPECT_EQ(chartboost(), 8) << "nothing of our own to show";
+  EXPECT_FALSE(PromoteUIManager::instertitialObject);
+
+  QueueInterstitial("pic");
+  engine::Random::InitState(7);
+  for (int i = 0; i < 40; ++i) PromoteUIManager::ShowAds(3);
+  EXPECT_TRUE(PromoteUIManager::instertitialObject) << "one in four tries the own one";
+  EXPECT_EQ(chartboost(), 8 + 39) << "only the one that opened takes no outside ad";
+}
+
+TEST_F(CoordinatorTest, EveryWidgetMemberScriptsUseIsBound) {
+  engine::lua::RegisterEngineBindings();
+  RegisterPromotionUiBindings();
+  const std::vector<engine::lua::BindingRow> rows = {
+      {"MoreGame.PromoteUIManager", "InitCallback"}, {"MoreGame.PromoteUIManager", "ShowAds"},
+      {"MoreGame.PromoteUIManager", "ShowInterstitial"}, {"MoreGame.PromoteUIManager", "isMoreGameCanShow"},
+      {"MoreGame.PromoteUIManager", "CheckAdStatus"}, {"MoreGame.PromoteUIManager", "CheckMoreGameStatus"},
+      {"MoreGame.UI.PageView", "ShowPage"}, {"MoreGame.UI.PageView", "GotoPage"}, {"MoreGame.UI.PageView", "NextPage"},
+      {"MoreGame.UI.PageView", "PrevPage"}, {"MoreGame.UI.PageView", "HasNextPage"}, {"MoreGame.UI.PageView", "HasPrevPage"},
+      {"MoreGame.UI.PageView", "Init"}, {"MoreGame.UI.PageView", "currentPage"}, {"MoreGame.UI.PageView", "totalPage"},
+      {"MoreGame.UI.PageIndicator", "Build"}, {"MoreGame.UI.PageIndicator", "ShowPage"}, {"MoreGame.UI.PageIndicator", "iPage"},
+      {"MoreGame.WebImage", "url"}, {"MoreGame.WebImage", "extend"}, {"MoreGame.WebImage", "SetNativeSize"},
+      {"MoreGame.WebImage", "fetchImageAction"}, {"MoreGame.WebImage", "cacheImageAction"},
+      {"MoreGame.RoundCornerRawImage", "Radius"}, {"MoreGame.RoundCornerRawImage", "TriangleNum"},
+      {"MoreGame.PromoteUIScript", "OpenP1"}, {"MoreGame.PromoteUIScript", "OnClickMoreGame"},
+      {"MoreGame.PromoteUIScript", "CloseAll"}, {"MoreGame.MoreGameButtonScript", "Show"},
+      {"MoreGame.MoreGameButtonScript", "Hide"}, {"MoreGame.MoreGameButtonScript", "zh"}, {"MoreGame.MoreGameButtonScript", "en"},
+      {"MoreGame.MoreGameButtonScript", "OnClick"}, {"MoreGame.MoreGameButtonScript", "DefaultIcon"},
+      {"MoreGame.MoreGameButtonScript", "DefaultURL"}, {"MoreGame.MoreGameButtonScript", "clickSound"},
+      {"MoreGame.MoreGameButtonScript", "popupSound"}, {"MoreGame.InterstitialPicPanel", "SetData"},
+      {"MoreGame.InterstitialPicPanel", "Close"}, {"MoreGame.InterstitialVideoPanel", "SetData"},
+      {"MoreGame.InterstitialVideoPanel", "OnClickPlay"}, {"MoreGame.VideoPlayPanel", "SetData"},
+      {"MoreGame.FinalPanel", "SetData"}, {"MoreGame.EmbededMoreGameScript", "mRawImage"},
+      {"MoreGame.EmbededMoreGameScript", "SetGameIcon"}, {"MoreGame.EmbededMoreGameScript", "SetCornerMark"},
+      {"MoreGame.EmbededMoreGameScript", "OnMoreGameClicked"}, {"MoreGame.EmbededMoreGameScript", "PlayClickSound"},
+      {"MoreGame.EmbededMoreGameScript", "GetAllVisibleScripts"}, {"MoreGame.EmbededMoreGameScript", "GetAllVisibleBigMoreGame"},
+      {"MoreGame.IconScript", "SetAction"}, {"MoreGame.IconScript", "OnClicked"}, {"MoreGame.IconScript", "ChangeTexture"},
+      {"MoreGame.NativeCachedFile", "Load"}};
+  for (auto& row : engine::lua::MissingBindings(rows)) ADD_FAILURE() << engine::lua::Describe(row);
 }
 
 TEST_F(CoordinatorTest, AScriptOpensTheInterstitialAndReadsTheCount) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NativeFacts.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/render/Texture2D.h"
@@ -52,6 +53,7 @@ class PromotedIconTest : public promotion_test::PromotionUiTest {
  protected:
   void SetUp() override {
     PromotionUiTest::SetUp();
+    if (chinese) NativeFacts::channelLanguage = [] { return engine::SystemLanguage::ChineseSimplified; };
     SetUpScreen(400, 300);
     RegisterPanelTypes();
     for (const char* clip : {"button", "popup", "close", "wrong"})
@@ -88,6 +90,12 @@ class PromotedIconTest : public promotion_test::PromotionUiTest {
     while (Time::frameCount() % 60 != 59) Step();
     Step(2);
   }
+  // A picture resource of w x h.
+  void WritePicture(const std::string& name, int w, int h) {
+    const auto png = std::make_shared<Texture2D>(w, h)->EncodeToPNG();
+    WriteResource(name + ".png", std::string(png.begin(), png.end()));
+  }
+  bool chinese = false;
   // The native more-games dialog, the show and the click reports.
   static constexpr int kDialog = 25, kShowReport = 145, kClickReport = 146;
 };
@@ -151,8 +159,8 @@ TEST_F(PromotedIconTest, BehindTheGateACancelOpensNothing) {
 
 TEST_F(PromotedIconTest, TheCornerMarkFollowsTheLanguageAndSitsAtTheBottomLeft) {
   Gate(false);
-  auto mark = std::make_shared<Texture2D>(20, 10);
-  WriteResource("ad.png", std::string(reinterpret_cast<const char*>(mark->EncodeToPNG().data()), mark->EncodeToPNG().size()));
+  WritePicture("ad", 20, 10);
+  WritePicture("adcn", 20, 20);
   EmbededMoreGameScript* icon = Icon(200, 150);
   icon->IsShowAdCornerMark = true;
   Step(3);
@@ -164,6 +172,23 @@ TEST_F(PromotedIconTest, TheCornerMarkFollowsTheLanguageAndSitsAtTheBottomLeft) 
   EXPECT_EQ(rt->localPosition(), Vector3(-40, -40, 0));
   EXPECT_EQ(rt->sizeDelta(), Vector2(24, 12));  // 0.3 of the icon's width, the texture's aspect
   EXPECT_EQ(marker->r, Vector4(0, 0, 0, 15));
+}
+
+class ChineseIconTest : public PromotedIconTest {
+ protected:
+  ChineseIconTest() { chinese = true; }
+};
+
+TEST_F(ChineseIconTest, AChineseAppShowsTheMarkNamedWithCn) {
+  Gate(false);
+  WritePicture("ad", 20, 10);
+  WritePicture("adcn", 20, 20);
+  EmbededMoreGameScript* icon = Icon(200, 150);
+  icon->IsShowAdCornerMark = true;
+  Step(3);
+  ASSERT_TRUE(icon->mMarker() && icon->mMarker()->texture());
+  EXPECT_EQ(icon->mMarker()->texture()->height(), 20) << "the Chinese mark";
+  EXPECT_EQ(RectOf(icon->mMarker()->gameObject())->sizeDelta(), Vector2(24, 24));
 }
 
 TEST_F(PromotedIconTest, TheVisibleSearchesSkipEmbeddedIconsAndOffScreenOnes) {
