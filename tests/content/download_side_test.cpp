@@ -672,8 +672,11 @@ TEST_F(DownloadSideTest, TheTransferCheckLogsItsProgressAndItsEnd) {
     // Lines logged on the transfer's threads reach the log through the main thread's queue.
     ASSERT_TRUE(StepUntil([&] {
       if (!c.serverHasFile) return HasLine(log, c.errorLine, engine::LogType::Error);
-      return std::any_of(log.lines().begin(), log.lines().end(),
-                         [](const auto& l) { return l.message.ends_with("KB/S  100%"); });
+      // The last report of a whole file is the zero-byte one at 100 %: wait
+      // for it, or it would reach the next case's log.
+      return std::any_of(log.lines().begin(), log.lines().end(), [](const auto& l) {
+        return l.message.starts_with("---->0 ") && l.message.ends_with("KB/S  100%");
+      });
     }));
     ASSERT_TRUE(check->request());
     EXPECT_TRUE(check->request()->isDone());

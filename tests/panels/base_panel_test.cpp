@@ -50,6 +50,7 @@ class BasePanelTest : public panel_support::PanelTest {
 
 TEST_F(BasePanelTest, OpensInPlaceThenTheCloseButtonShrinksAndDestroysIt) {
   BasePanel* panel = InstantiatePanel<BasePanel>("TestPanel", nullptr, {0, 0, 0});  // the scene's canvas
+  engine::Ref<BasePanel> panelAlive = panel;  // outlives the object, unlike the pointer
   EXPECT_EQ(panel->transform()->parent(), canvas->transform());
   std::vector<std::string> calls;
   panel->OnOpened = [&] { calls.push_back("opened:" + std::to_string(Played("popup"))); };
@@ -75,7 +76,7 @@ TEST_F(BasePanelTest, OpensInPlaceThenTheCloseButtonShrinksAndDestroysIt) {
   Seconds(0.3f);
   EXPECT_EQ(calls, (std::vector<std::string>{"opened:0", "closed:alive"}));
   Step();
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(panelAlive);
 }
 
 TEST_F(BasePanelTest, GrowsFromItsOriginAndTheCloseGoesBackThere) {
@@ -83,6 +84,7 @@ TEST_F(BasePanelTest, GrowsFromItsOriginAndTheCloseGoesBackThere) {
   origin->set_anchoredPosition({-150, -100});
   const engine::Vector3 originAt = origin->position();
   BasePanel* panel = Show(origin);
+  engine::Ref<BasePanel> panelAlive = panel;  // outlives the object, unlike the pointer
   EXPECT_EQ(panel->mRectTransform()->position(), originAt) << "placed at the origin";
   Seconds(0.6f);
   EXPECT_EQ(panel->mRectTransform()->anchoredPosition(), engine::Vector2(0, 20));
@@ -91,12 +93,14 @@ TEST_F(BasePanelTest, GrowsFromItsOriginAndTheCloseGoesBackThere) {
   Seconds(0.1f);
   EXPECT_TRUE(MaskOn(panel));
   Seconds(0.15f);
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(panelAlive);
 }
 
 TEST_F(BasePanelTest, EveryShowMakesItsOwnPanelAndABusySourceStaysSilent) {
   BasePanel* a = Show();
+  engine::Ref<BasePanel> aAlive = a;  // outlives the object, unlike the pointer
   BasePanel* b = Show();
+  engine::Ref<BasePanel> bAlive = b;  // outlives the object, unlike the pointer
   EXPECT_NE(a, b);
   EXPECT_EQ(Played("popup"), 2) << "one sound per panel";
   a->PlaySound("button");
@@ -107,8 +111,8 @@ TEST_F(BasePanelTest, EveryShowMakesItsOwnPanelAndABusySourceStaysSilent) {
   EXPECT_EQ(a->mAudioSource()->clip()->name(), "button");
   a->Close();
   Seconds(0.3f);
-  EXPECT_FALSE(engine::IsAlive(a));
-  EXPECT_TRUE(engine::IsAlive(b));
+  EXPECT_FALSE(aAlive);
+  EXPECT_TRUE(bAlive);
   EXPECT_FALSE(MaskOn(b));
 }
 
@@ -125,6 +129,7 @@ TEST_F(BasePanelTest, ALayoutWithoutMaskButtonOrSoundStillOpensAndCloses) {
     "components": [{"type": "RectTransform"}, {"type": "BasePanel", "container": {"$ref": "Bare/Body:RectTransform"}}],
     "children": [{"name": "Body", "components": [{"type": "RectTransform"}]}]}]})");
   BasePanel* panel = InstantiatePanel<BasePanel>("Bare", canvas, {0, 20, 0});
+  engine::Ref<BasePanel> panelAlive = panel;  // outlives the object, unlike the pointer
   EXPECT_EQ(panel->transform()->localPosition(), engine::Vector3(0, 20, 0));
   EXPECT_EQ(panel->mAudioSource(), nullptr);
   panel->StartRoutine(panel->Open(nullptr));
@@ -132,13 +137,14 @@ TEST_F(BasePanelTest, ALayoutWithoutMaskButtonOrSoundStillOpensAndCloses) {
   EXPECT_FLOAT_EQ(BodyScale(panel), 1.f);
   panel->Close();
   Seconds(0.3f);
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(panelAlive);
   EXPECT_EQ(Played(""), 0);
 }
 
 TEST_F(BasePanelTest, ScriptsOpenAPlacedPanelAndHearItClose) {
   RegisterPanelBindings();
   BasePanel* panel = InstantiatePanel<BasePanel>("TestPanel", canvas, {0, 0, 0});
+  engine::Ref<BasePanel> panelAlive = panel;  // outlives the object, unlike the pointer
   panel->gameObject()->set_name("Placed");
   engine::lua::State lua;
   ASSERT_TRUE(lua.DoString(R"(
@@ -161,7 +167,7 @@ TEST_F(BasePanelTest, ScriptsOpenAPlacedPanelAndHearItClose) {
   ASSERT_TRUE(lua.DoString(R"(order = table.concat(events, ","); gone = IsNull(Panel))", "after").ok());
   EXPECT_EQ(lua.Get<std::string>("order").value_or(""), "opened,closed");
   EXPECT_TRUE(lua.Get<bool>("gone").value_or(false));
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(panelAlive);
 }
 
 }  // namespace

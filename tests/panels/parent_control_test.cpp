@@ -99,6 +99,7 @@ class ParentControlTest : public panel_support::PanelTest {
 
 TEST_F(ParentControlTest, ThreeRightDigitsCloseTheGateAndOnlyThenReportSuccess) {
   ParentControlScript* gate = Open();
+  engine::Ref<ParentControlScript> gateAlive = gate;  // outlives the object, unlike the pointer
   EXPECT_EQ(gate->gameObject()->name().rfind("ParentControlL", 0), 0u) << "the landscape layout";
   EXPECT_EQ(gate->title1->text(), "Ask a grown-up");
   EXPECT_EQ(gate->title2->text(), "Tap the numbers");
@@ -118,9 +119,9 @@ TEST_F(ParentControlTest, ThreeRightDigitsCloseTheGateAndOnlyThenReportSuccess) 
   EXPECT_GE(Played("button"), 2);
   TapDigit(target[2]);
   EXPECT_TRUE(results.empty()) << "reported only once the gate has closed";
-  EXPECT_TRUE(engine::IsAlive(gate)) << "still shrinking";
+  EXPECT_TRUE(gateAlive) << "still shrinking";
   Seconds(0.5f);
-  EXPECT_FALSE(engine::IsAlive(gate));
+  EXPECT_FALSE(gateAlive);
   EXPECT_EQ(results, std::vector<bool>{true});
   EXPECT_EQ(awardOnResult, 1) << "the award sound comes with the result";
   EXPECT_TRUE(closedAfter) << "the caller's own close handler still runs, after the result";
@@ -155,12 +156,13 @@ TEST_F(ParentControlTest, AWrongAnswerShakesThenClearsAndKeepsTheQuestion) {
 
 TEST_F(ParentControlTest, TheCloseButtonEndsTheGateWithoutAResult) {
   ParentControlScript* gate = Open();
+  engine::Ref<ParentControlScript> gateAlive = gate;  // outlives the object, unlike the pointer
   TapDigit(gate->targetNums[0]);
   Tap(350, 250);
   EXPECT_TRUE(gate->maskLayer->gameObject()->activeSelf()) << "closing";
   EXPECT_EQ(Played("close"), 0) << "silent: the digit's sound is still playing";
   Seconds(0.5f);
-  EXPECT_FALSE(engine::IsAlive(gate));
+  EXPECT_FALSE(gateAlive);
   EXPECT_TRUE(results.empty());
   EXPECT_EQ(Played("award"), 0);
 }
