@@ -5,6 +5,7 @@
 #include "panels/ClaimCoin.h"
 #include "panels/FiveStarRate.h"
 #include "panels/GameSettingPanel.h"
+#include "panels/LoadFromAlbum.h"
 #include "panels/ParentControl.h"
 #include "panels/ShowNotify.h"
 #include "engine/ui/SkeletonGraphic.h"
@@ -19,6 +20,7 @@ void RegisterPanelTypes() {
   engine::ComponentFactory::Register<TAMSEL::MODULE::ParentControlScript>("ParentControlScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::ClaimCoinScript>("ClaimCoinScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::ShowNotifyScript>("ShowNotifyScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::LoadFromAlbumScript>("LoadFromAlbumScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::BonusItemScript>("BonusItemScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::DailyBonus::FingerHintScript>("FingerHintScript");
   engine::ComponentFactory::Register<TAMSEL::MODULE::FiveStarsRate::FiveStarRateScript>("FiveStarRateScript");

@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "panels/BasePanel.h"
 #include "panels/ClaimCoin.h"
+#include "panels/LoadFromAlbum.h"
 #include "panels/ShowNotify.h"
 #include "panels/PanelTypes.h"
 #include "panels/lua/DailyBonusBindings.h"
@@ -89,6 +90,33 @@ void BindShowNotify() {
       });
 }
 
+void BindLoadFromAlbum() {
+  using S = TAMSEL::MODULE::LoadFromAlbumScript;
+  using Finished = std::function<std::shared_ptr<engine::Texture2D>()>;
+  auto b = lua::Bind<S>("TAMSEL.MODULE.LoadFromAlbumScript");
+  b.Base<BasePanel>()
+      .Field("loadText", &S::loadText)
+      .Field("takeText", &S::takeText)
+      .Field("loadBtn", &S::loadBtn)
+      .Field("takeBtn", &S::takeBtn)
+      .Method("Show", [](S& s, std::function<void()> onClickLoad, std::function<void()> onClickTake, Finished onFinished,
+                         engine::Transform* tran) {
+        s.Show(std::move(onClickLoad), std::move(onClickTake), std::move(onFinished), tran);
+      });
+  panels_lua::CallbackProperty(b, "mOnClickLoad", &S::mOnClickLoad);
+  panels_lua::CallbackProperty(b, "mOnClickTake", &S::mOnClickTake);
+  b.Property(
+      "mOnFinished", [](const S& s) { return static_cast<bool>(s.mOnFinished); },
+      [](S& s, Finished f) { s.mOnFinished = std::move(f); });
+  lua::Bind<TAMSEL::MODULE::LoadFromAlbumManager>("TAMSEL.MODULE.LoadFromAlbumManager")
+      .StaticMethod("Show", [](std::function<void()> onClickLoad, std::function<void()> onClickTake, Finished onFinish,
+                               std::optional<engine::ui::Canvas*> renderCanvas, std::optional<engine::Transform*> tran) {
+        return TAMSEL::MODULE::LoadFromAlbumManager::Show(std::move(onClickLoad), std::move(onClickTake),
+                                                          std::move(onFinish), renderCanvas.value_or(nullptr),
+                                                          tran.value_or(nullptr));
+      });
+}
+
 }  // namespace
 
 void RegisterPanelBindings() {
@@ -98,5 +126,6 @@ void RegisterPanelBindings() {
   BindBasePanel();
   BindClaimCoin();
   BindShowNotify();
+  BindLoadFromAlbum();
   RegisterDailyBonusBindings();
 }
