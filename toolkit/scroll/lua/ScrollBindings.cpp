@@ -7,9 +7,11 @@
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/ui/LoopScrollRect.h"
 #include "toolkit/scroll/PageIndicator.h"
 #include "toolkit/scroll/PageScrollRect.h"
 #include "toolkit/scroll/PageView.h"
+#include "toolkit/scroll/ScrollIndexCallback.h"
 
 namespace {
 
@@ -91,6 +93,24 @@ void BindPageView() {
       .Field("m_prevPage", &PageIndicator::m_prevPage);
 }
 
+// The looped list is the engine's; its cells' component is the toolkit's.
+void BindLoopedList() {
+  using engine::ui::LoopScrollRect;
+  lua::Bind<LoopScrollRect>("engine.UI.LoopScrollRect")
+      .Base<engine::ui::ScrollRect>()
+      .Property("prefabSource", [](const LoopScrollRect& l) { return l.prefabSource; },
+                [](LoopScrollRect& l, std::shared_ptr<engine::ObjectTemplate> t) { l.prefabSource = std::move(t); })
+      .Field("totalCount", &LoopScrollRect::totalCount)
+      .Property("firstIndex", &LoopScrollRect::firstIndex)
+      .Method("RefillCells", [](LoopScrollRect& l, std::optional<int> start) { l.RefillCells(start.value_or(0)); });
+  lua::Bind<ScrollIndexCallback>("ScrollIndexCallback")
+      .Base<engine::Component>()
+      // A function to set; reading tells whether one is set.
+      .Property("scrollCellIndex", [](const ScrollIndexCallback& c) { return static_cast<bool>(c.scrollCellIndex); },
+                [](ScrollIndexCallback& c, std::function<void(int, GameObject*)> f) { c.scrollCellIndex = std::move(f); })
+      .Method("ScrollCellIndex", &ScrollIndexCallback::ScrollCellIndex);
+}
+
 }  // namespace
 
 void RegisterToolkitScrollViewTypes() {
@@ -98,6 +118,8 @@ void RegisterToolkitScrollViewTypes() {
     engine::ComponentFactory::Register<PageScrollRect>("PageScrollRect");
     engine::ComponentFactory::Register<PageView>("PageView");
     engine::ComponentFactory::Register<PageIndicator>("PageIndicator");
+    engine::ComponentFactory::Register<ScrollIndexCallback>("ScrollIndexCallback");
+    engine::ComponentFactory::Register<engine::ui::LoopScrollRect>("LoopScrollRect");
     return true;
   }();
   (void)done;
@@ -109,4 +131,5 @@ void RegisterToolkitScrollViewBindings() {
   RegisterToolkitScrollViewTypes();
   BindPageScrollRect();
   BindPageView();
+  BindLoopedList();
 }

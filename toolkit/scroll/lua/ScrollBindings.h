@@ -1,6 +1,7 @@
 #pragma once
 // Lua bindings and component types of the toolkit's scroll views, under host.*:
-//   PageScrollRect, ScrollIndexCallback, PageView, PageIndicator.
+//   PageScrollRect, ScrollIndexCallback, PageView, PageIndicator, and the engine's looped list
+//   engine.UI.LoopScrollRect whose cells ScrollIndexCallback serves.
 //
 //   local pages = go:GetComponent("PageScrollRect")
 //   pages.InstantiateCallBack = function(number, page) ... end
