@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Screen.h"
+#include "engine/core/World.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Texture2D.h"
@@ -192,6 +193,26 @@ TEST_F(PageViewTest, TurningStopsAtTheEndsAndTheCurrentPageIsNoChange) {
   Step(120);
   EXPECT_EQ(view->currentPage(), 2);
   EXPECT_FLOAT_EQ(ContentX(view), -400.f);
+}
+
+TEST_F(PageViewTest, LosingFocusMidDragEndsTheDragWhereTheFingerWas) {
+  PageView* view = MakeView(3);
+  Input::QueueTouch(0, TouchPhase::Began, {190, 50});
+  Step();
+  for (float x = 170; x >= 10; x -= 20) {
+    Input::QueueTouch(0, TouchPhase::Moved, {x, 50});
+    Step();
+  }
+  Step(15);  // held: no swipe
+  ASSERT_TRUE(view->m_drag);
+  ASSERT_LT(ContentX(view), -100.f);
+  World::ApplicationFocus(false);
+  EXPECT_FALSE(view->m_drag);
+  EXPECT_FALSE(view->m_isIn);
+  EXPECT_EQ(view->currentPage(), 1) << "the content had moved past half the view";
+  World::ApplicationFocus(true);
+  Step(120);
+  EXPECT_FLOAT_EQ(ContentX(view), -200.f);
 }
 
 TEST_F(PageViewTest, TheDotsAreCentredFollowThePageAndTurnItOnATap) {
