@@ -64,7 +64,7 @@ engine::Routine BasePanel::Open(engine::Ref<engine::Transform> target) {
   }
   if (OnOpened) OnOpened();
   PlaySound("popup");
-  if (body) co_await engine::DOScale(body, 1.f, 0.5f).SetEase(Ease::OutBack).WaitForCompletion();
+  if (body) co_await engine::DOScale(body, openScale_, 0.5f).SetEase(Ease::OutBack).WaitForCompletion();
   co_await DoBtnActions();
   OnOpenReady();
   ChangeMask(false, false);

@@ -69,6 +69,11 @@ class BasePanel : public engine::Component {
   virtual engine::Routine StartUp();
   engine::Routine BaseStartUp();
   void OnCloseBtnClicked();
+  // The container's scale once open (1 unless a panel sizes its body).
+  void SetOpenScale(engine::Vector3 scale) { openScale_ = scale; }
+
+ private:
+  engine::Vector3 openScale_ = engine::Vector3::one;
 };
 
 // Replaces every OnOrvaneClick handler of the control's object with onTap.

@@ -13,7 +13,6 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/TweenExtensions.h"
-#include "shell/ZNApplication.h"
 #include "shell/ZNUtils.h"
 
 namespace TAMSEL::MODULE::FiveStarsRate {
@@ -83,7 +82,7 @@ bool FiveStarRateScript::IsShowRate() {
 
 void FiveStarRateScript::Start() { StartRoutine(StartUp()); }
 
-void FiveStarRateScript::OnDestroy() { Unsubscribe(); }
+void FiveStarRateScript::OnDestroy() { watch_.Unsubscribe(); }
 
 engine::Routine FiveStarRateScript::StartUp() {
   transform()->set_localScale(engine::Vector3::zero);
@@ -92,9 +91,11 @@ engine::Routine FiveStarRateScript::StartUp() {
     engine::Destroy(gameObject());
     co_return;
   }
-  Subscribe();
-  co_await engine::DOScale(transform(), 1.f, 0.3f).WaitForCompletion();
   engine::Ref<FiveStarRateScript> self(this);
+  watch_.Subscribe([self] {
+    if (FiveStarRateScript* banner = self.get()) banner->OnForeground();
+  });
+  co_await engine::DOScale(transform(), 1.f, 0.3f).WaitForCompletion();
   SetClick(gameObject(), [self] {
     if (FiveStarRateScript* banner = self.get()) banner->OnRate();
   });
@@ -105,27 +106,6 @@ engine::Routine FiveStarRateScript::StartUp() {
     });
     engine::DOScale(button->transform(), 1.f, 0.5f);
   }
-}
-
-void FiveStarRateScript::Subscribe() {
-  Unsubscribe();
-  ZNApplication* app = ZNApplication::AppInstance();
-  if (!app) return;
-  app_ = app;
-  backgroundId_ = app->onApplicationDidEnterBackground.Add([] {});
-  engine::Ref<FiveStarRateScript> self(this);
-  foregroundId_ = app->onApplicationWillEnterForeground.Add([self] {
-    if (FiveStarRateScript* banner = self.get()) banner->OnForeground();
-  });
-}
-
-void FiveStarRateScript::Unsubscribe() {
-  if (ZNApplication* app = app_.get()) {
-    app->onApplicationDidEnterBackground.Remove(backgroundId_);
-    app->onApplicationWillEnterForeground.Remove(foregroundId_);
-  }
-  app_ = nullptr;
-  backgroundId_ = foregroundId_ = 0;
 }
 
 void FiveStarRateScript::OnRate() {

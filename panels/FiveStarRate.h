@@ -11,11 +11,9 @@
 
 #include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"
-#include "engine/core/Event.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Image.h"
-
-class ZNApplication;
+#include "panels/AppReturnWatch.h"
 
 namespace TAMSEL::MODULE::FiveStarsRate {
 
@@ -64,15 +62,11 @@ class FiveStarRateScript : public engine::Component {
 
  private:
   engine::Routine StartUp();
-  void Subscribe();
-  void Unsubscribe();
   void OnRate();
   void OnClose();
   void OnForeground();
 
-  engine::Ref<ZNApplication> app_;
-  engine::HandlerId backgroundId_ = 0;
-  engine::HandlerId foregroundId_ = 0;
+  AppReturnWatch watch_;
 };
 
 }  // namespace TAMSEL::MODULE::FiveStarsRate

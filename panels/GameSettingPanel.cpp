@@ -142,11 +142,12 @@ void GameSettingPanelScript::OnCloseEntry() {
 }
 
 void GameSettingPanelScript::CommonStep(engine::GameObject* entry, bool closing) {
+  engine::Ref<engine::GameObject> alive(entry);  // the script's handler may destroy it
   if (OnClickedBtn) {
     auto clicked = OnClickedBtn;
     clicked(entry->name());
   }
-  if (!engine::IsAlive(entry)) return;
+  if (!alive) return;
   engine::DOKill(entry->transform());
   PlaySound("button");
   if (closing) StartRoutine(Close(mOrigin));

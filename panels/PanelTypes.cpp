@@ -6,6 +6,8 @@
 #include "panels/FiveStarRate.h"
 #include "panels/GameSettingPanel.h"
 #include "panels/LoadFromAlbum.h"
+#include "panels/IconTextButton.h"
+#include "panels/ViewScreenPhoto.h"
 #include "panels/ParentControl.h"
 #include "panels/ShowNotify.h"
 #include "engine/ui/SkeletonGraphic.h"
@@ -28,4 +30,6 @@ void RegisterPanelTypes() {
   // The box of the daily bonus until the skeleton runtime places its own.
   engine::ComponentFactory::Register<engine::ui::SkeletonGraphic>("SkeletonGraphic");
   engine::ComponentFactory::Register<TAMSEL::MODULE::GameSettingPanelScript>("GameSettingPanelScript");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::IconTextButton>("IconTextButton");
+  engine::ComponentFactory::Register<TAMSEL::MODULE::ViewScreenPhotoScript>("ViewScreenPhotoScript");
 }

@@ -74,6 +74,7 @@ class FiveStarRateTest : public panel_support::PanelTest {
 TEST_F(FiveStarRateTest, ATapThenALateReturnRewardsOnceAndLaterBannersNeverShow) {
   RegisterPanelPagesBindings();
   FiveStarRateScript* banner = Place();
+  engine::Ref<FiveStarRateScript> bannerAlive = banner;  // outlives the object, unlike the pointer
   banner->gameObject()->set_name("Banner");
   engine::lua::State lua;
   ASSERT_TRUE(lua.DoString(R"(
@@ -118,13 +119,14 @@ TEST_F(FiveStarRateTest, ATapThenALateReturnRewardsOnceAndLaterBannersNeverShow)
   EXPECT_TRUE(log.Contains("===> Reward 5 star rate"));
   app->ApplicationWillEnterForeground();
   EXPECT_EQ(lua.Get<int>("rewards").value_or(-1), 1) << "once per install";
-  EXPECT_TRUE(engine::IsAlive(banner)) << "stays until closed";
+  EXPECT_TRUE(static_cast<bool>(bannerAlive)) << "stays until closed";
 
   // A new banner after the reward never grows, and never asks the native part.
   Bridge::ClearCalls();
   FiveStarRateScript* later = Place();
+  engine::Ref<FiveStarRateScript> laterAlive = later;  // outlives the object, unlike the pointer
   Step();
-  EXPECT_FALSE(engine::IsAlive(later));
+  EXPECT_FALSE(static_cast<bool>(laterAlive));
   EXPECT_TRUE(CallsOf(148).empty());
   EXPECT_EQ(app->onApplicationWillEnterForeground.Count(), 1u) << "only the first banner listens";
 }
@@ -151,23 +153,25 @@ TEST_F(FiveStarRateTest, NoRewardWithoutATapOrWithAnUnreadableTime) {
 TEST_F(FiveStarRateTest, WithoutNetworkATapShowsTheMessageAndRecordsNothing) {
   Bridge::SetAnswer(kNative, 64, "N");
   FiveStarRateScript* banner = Place();
+  engine::Ref<FiveStarRateScript> bannerAlive = banner;  // outlives the object, unlike the pointer
   Seconds(0.5f);
   Tap(150, 150);
   EXPECT_EQ(CallsOf(7), std::vector<std::string>{"Please check the network"});
   EXPECT_TRUE(CallsOf(1).empty());
   EXPECT_FALSE(engine::Prefs::HasKey(FiveStarRateScript::RATE_TIME_KEY));
-  EXPECT_TRUE(engine::IsAlive(banner));
+  EXPECT_TRUE(static_cast<bool>(bannerAlive));
 }
 
 TEST_F(FiveStarRateTest, TheCloseButtonShrinksAndRemovesTheBanner) {
   FiveStarRateScript* banner = Place();
+  engine::Ref<FiveStarRateScript> bannerAlive = banner;  // outlives the object, unlike the pointer
   Seconds(2.5f);
   Tap(280, 180);
   Seconds(0.1f);
-  EXPECT_TRUE(engine::IsAlive(banner)) << "still shrinking";
+  EXPECT_TRUE(static_cast<bool>(bannerAlive)) << "still shrinking";
   EXPECT_TRUE(CallsOf(1).empty()) << "the close button is not the banner's tap";
   Seconds(0.3f);
-  EXPECT_FALSE(engine::IsAlive(banner));
+  EXPECT_FALSE(static_cast<bool>(bannerAlive));
   EXPECT_EQ(app->onApplicationWillEnterForeground.Count(), 0u) << "unsubscribed when destroyed";
   EXPECT_EQ(app->onApplicationDidEnterBackground.Count(), 0u);
 }
@@ -178,8 +182,9 @@ TEST_F(FiveStarRateTest, ANativeAnswerThatSaysNoOrDoesNotParseHidesTheBanner) {
     SCOPED_TRACE(answer);
     Answer(answer);
     FiveStarRateScript* banner = Place();
+    engine::Ref<FiveStarRateScript> bannerAlive = banner;  // outlives the object, unlike the pointer
     Step();
-    EXPECT_FALSE(engine::IsAlive(banner));
+    EXPECT_FALSE(static_cast<bool>(bannerAlive));
   }
   EXPECT_EQ(app->onApplicationWillEnterForeground.Count(), 0u);
   auto model = RewardModel::Parse(R"({"ifButtShow": true, "extra": 1})");

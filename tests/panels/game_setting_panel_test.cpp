@@ -217,6 +217,7 @@ TEST_F(GameSettingPanelTest, TheMusicEntrySwitchesTheListenerAndTheMute) {
 
 TEST_F(GameSettingPanelTest, TheAwardEntryReportsClosesAndOpensTheAwardPage) {
   auto* panel = OpenAll();
+  engine::Ref<GameSettingPanelScript> panelAlive = panel;  // outlives the object, unlike the pointer
   int closed = 0;
   panel->OnClosed = [&] { ++closed; };
   Bridge::ClearCalls();
@@ -226,19 +227,20 @@ TEST_F(GameSettingPanelTest, TheAwardEntryReportsClosesAndOpensTheAwardPage) {
             (std::vector<std::pair<int, std::string>>{{29, "app-7|https://awards.example/award/award_show.action"}}));
   EXPECT_TRUE(panel->maskLayer->gameObject()->activeSelf()) << "closing";
   Seconds(0.5f);
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(static_cast<bool>(panelAlive));
   EXPECT_EQ(closed, 1);
 }
 
 TEST_F(GameSettingPanelTest, TheCloseButtonClosesOnceThoughBoundTwice) {
   auto* panel = OpenAll();
+  engine::Ref<GameSettingPanelScript> panelAlive = panel;  // outlives the object, unlike the pointer
   int closed = 0;
   panel->OnClosed = [&] { ++closed; };
   Tap(350, 250);
   EXPECT_EQ(Played("close"), 1);
   EXPECT_TRUE(panel->maskLayer->gameObject()->activeSelf());
   Seconds(0.5f);
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(static_cast<bool>(panelAlive));
   EXPECT_EQ(closed, 1);
   EXPECT_TRUE(clicked.empty()) << "the close button is not reported";
 }
