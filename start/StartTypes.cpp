@@ -29,6 +29,7 @@
 #include "toolkit/net/NetBindings.h"
 #include "toolkit/screen/lua/ScreenBindings.h"
 #include "toolkit/scroll/lua/ScrollBindings.h"
+#include "toolkit/skins/lua/SkinsBindings.h"
 #include "toolkit/textures/lua/TexturesBindings.h"
 #include "toolkit/ui/lua/UiImageBindings.h"
 #include "toolkit/utils/lua/UtilsBindings.h"
@@ -96,6 +97,7 @@ void RegisterStartTypes() {
   RegisterToolkitInteractionTypes();
   RegisterToolkitUiTypes();
   RegisterToolkitScrollViewTypes();
+  RegisterToolkitSkinsTypes();
   RegisterPanelTypes();
   RegisterPromotionTypes();
   static bool done = false;
@@ -129,6 +131,7 @@ void RegisterStartTypes() {
   AddLuaBindingRegistrar(&RegisterToolkitTexturesBindings);
   AddLuaBindingRegistrar(&RegisterToolkitUiImageBindings);
   AddLuaBindingRegistrar(&RegisterToolkitScrollViewBindings);
+  AddLuaBindingRegistrar(&RegisterToolkitSkinsBindings);
   AddLuaBindingRegistrar(&RegisterPromotionBindings);
   AddLuaBindingRegistrar(&RegisterPromotionUiBindings);
   AddLuaBindingRegistrar(&RegisterTrackingBindings);

@@ -512,7 +512,7 @@ struct AssetBundle::Data : std::enable_shared_from_this<AssetBundle::Data> {
     auto raw = ReadBlob(entry.blob, "asset " + entry.path);
     if (!raw) return nullptr;
     std::string assetSource = "bundle:" + name + ":" + entry.path;
-    auto asset = Resources::Decode(type, entry.extension, *raw, assetSource);
+    auto asset = Resources::Decode(type, entry.extension, *raw, assetSource, Resolver());
     if (!asset) return nullptr;
     if (auto t = std::dynamic_pointer_cast<ObjectTemplate>(asset)) {
       // The decoder's copy resolves through the built-in resources only.

@@ -34,6 +34,12 @@ State& S() {
 
 std::map<std::type_index, DecoderEntry>& Decoders();
 
+// Where the record being decoded finds its references (empty: the built-in resources).
+AssetResolver& RecordResolver() {
+  thread_local AssetResolver resolver;
+  return resolver;
+}
+
 void RegisterBuiltIns(std::map<std::type_index, DecoderEntry>& d) {
   d[typeid(TextAsset)] = {{"*"}, [](const std::string& bytes, const std::string& source) {
                             auto a = std::make_shared<TextAsset>(bytes);
@@ -75,6 +81,10 @@ void RegisterBuiltIns(std::map<std::type_index, DecoderEntry>& d) {
                                    }
                                    ReadContext ctx;
                                    ctx.source = source;
+                                   ctx.assets = RecordResolver() ? RecordResolver()
+                                                                 : [](const std::string& path, const std::type_info& t) {
+                                                                     return Resources::Load(path, t);
+                                                                   };
                                    ReadFields(ComponentFactory::Find(type)->fields, static_cast<Object*>(record.get()),
                                               j.contains("fields") ? j["fields"] : j, ctx);
                                    record->set_sourcePath(source);
@@ -134,7 +144,13 @@ bool Resources::AcceptsExtension(const std::type_info& type, const std::string& 
 }
 
 std::shared_ptr<Asset> Resources::Decode(const std::type_info& type, const std::string& extension,
-                                         const std::string& bytes, const std::string& source) {
+                                         const std::string& bytes, const std::string& source,
+                                         const AssetResolver& assets) {
+  struct Using {
+    AssetResolver before;
+    explicit Using(const AssetResolver& r) : before(RecordResolver()) { RecordResolver() = r; }
+    ~Using() { RecordResolver() = std::move(before); }
+  } using_(assets);
   if (type == typeid(Asset)) {
     // Any type: the first decoder that names this extension, else text.
     for (auto& [t, e] : Decoders())

@@ -17,6 +17,8 @@ namespace engine {
 class Document;
 
 // Turns the bytes of a file into an asset of one type (null when they are not one).
+// Finds an asset by path for a field of the given type (as in Serialization.h).
+using AssetResolver = std::function<std::shared_ptr<Asset>(const std::string& path, const std::type_info& type)>;
 using AssetDecoder = std::function<std::shared_ptr<Asset>(const std::string& bytes, const std::string& source)>;
 
 class ResourceRequest : public AsyncOperation {
@@ -44,8 +46,11 @@ class Resources {
   static void RegisterDecoder(const std::type_info& type, std::vector<std::string> extensions, AssetDecoder decoder);
   // Decodes bytes as the given type (used by bundles too). The extension picks
   // among decoders when several fit.
+  // `assets` resolves the {"$asset": path} references of a settings record
+  // (a bundle passes its own); without it they come from the built-in resources.
   static std::shared_ptr<Asset> Decode(const std::type_info& type, const std::string& extension,
-                                       const std::string& bytes, const std::string& source);
+                                       const std::string& bytes, const std::string& source,
+                                       const AssetResolver& assets = {});
   static bool AcceptsExtension(const std::type_info& type, const std::string& extension);
 
   // A scene document of the built-in resources ("<name>.scene" anywhere below the folder).

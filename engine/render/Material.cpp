@@ -29,8 +29,19 @@ Material::Material(const Material& source)
       floats_(source.floats_),
       colors_(source.colors_),
       vectors_(source.vectors_),
-      textures_(source.textures_) {
+      textures_(source.textures_),
+      keywords_(source.keywords_),
+      renderQueue_(source.renderQueue_) {
   set_name(source.name());
+}
+
+void Material::CopyPropertiesFromMaterial(const Material& source) {
+  floats_ = source.floats_;
+  colors_ = source.colors_;
+  vectors_ = source.vectors_;
+  textures_ = source.textures_;
+  keywords_ = source.keywords_;
+  Changed();
 }
 
 Material::Material(const Shader* shader) : shader_(shader ? shader->name() : std::string()) {}

@@ -10,8 +10,10 @@
 // from a material for as long as (address, revision) stays the same.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Asset.h"
 #include "engine/math/Math.h"
@@ -84,6 +86,28 @@ class Material : public Asset {
   Vector2 mainTextureOffset() const { return GetTextureOffset("_MainTex"); }
   void set_mainTextureOffset(const Vector2& o) { SetTextureOffset("_MainTex", o); }
 
+  // Kept for content and scripts; the CPU renderer orders whole renderers by
+  // sorting layer and order, not by queue.
+  int renderQueue() const { return renderQueue_; }
+  void set_renderQueue(int queue) {
+    renderQueue_ = queue;
+    Changed();
+  }
+
+  // Shader keywords (variants a shader may look at).
+  void EnableKeyword(const std::string& keyword) {
+    keywords_.insert(keyword);
+    Changed();
+  }
+  void DisableKeyword(const std::string& keyword) {
+    keywords_.erase(keyword);
+    Changed();
+  }
+  bool IsKeywordEnabled(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
+  std::vector<std::string> shaderKeywords() const { return {keywords_.begin(), keywords_.end()}; }
+  // The properties and keywords of another material (the shader stays).
+  void CopyPropertiesFromMaterial(const Material& source);
+
   // The CPU renderer's shaders draw in one pass.
   int passCount() const { return 1; }
   // Makes this the material of the next immediate-mode drawing (GL.h); false for a pass that does not exist.
@@ -100,6 +124,8 @@ class Material : public Asset {
   std::map<std::string, Color> colors_;
   std::map<std::string, Vector4> vectors_;
   std::map<std::string, std::shared_ptr<Asset>> textures_;
+  std::set<std::string> keywords_;
+  int renderQueue_ = 3000;
   std::uint64_t revision_ = NextRevision();
 };
 

@@ -15,6 +15,7 @@
 #include "engine/render/GL.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
+#include "engine/render/PartsRenderer.h"
 #include "engine/render/Particles.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderState.h"
@@ -282,6 +283,15 @@ void DrawRenderer(Renderer& r, RenderTexture& target, const Viewport& vp, const 
     const Material* m = sr->sharedMaterial().get();
     const Texture* tex = sr->sprite->texture().get();
     DrawGeometry(target, vp, mvp, g.positions, g.uv, g.indices, Color32(sr->color), tex, m);
+    return;
+  }
+  if (auto* parts = dynamic_cast<PartsRenderer*>(&r)) {
+    for (const PartsRenderer::Part& p : parts->BuildParts()) {
+      const Material* m = p.material.get();
+      if (!p.mesh || p.mesh->triangles().empty() || !Drawable(m, r)) continue;
+      DrawGeometry(target, vp, mvp, p.mesh->vertices(), p.mesh->uv(), p.mesh->triangles(),
+                   Color32(255, 255, 255, 255), TextureOf(m), m, p.mesh->colors());
+    }
     return;
   }
   std::shared_ptr<Mesh> mesh;
