@@ -2,6 +2,7 @@
 
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/lua/PagedScrollBindings.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture2D.h"
@@ -22,24 +23,13 @@ using namespace MoreGame::UI;
 namespace {
 
 void BindPages() {
+  lua::RegisterPagedScrollBindings();
   lua::Bind<PageView>("MoreGame.UI.PageView")
-      .Base<engine::ui::ScrollRect>()
+      .Base<engine::ui::PagedScrollRect>()
       .Method("ShowPage", &PageView::ShowPage)
-      .Method("GotoPage", &PageView::GotoPage)
-      .Method("NextPage", &PageView::NextPage)
-      .Method("PrevPage", &PageView::PrevPage)
-      .Method("HasNextPage", &PageView::HasNextPage)
-      .Method("HasPrevPage", &PageView::HasPrevPage)
-      .Method("Init", [](PageView& v, std::optional<int> page) { v.Init(page.value_or(0)); })
-      .Property("currentPage", &PageView::currentPage)
       .Property("totalPage", &PageView::totalPage)
       .Property("pageIndicator", [](PageView& v) { return v.pageIndicator.get(); },
-                [](PageView& v, PageIndicator* dots) { v.pageIndicator = dots; })
-      .Field("pageDamp", &PageView::pageDamp)
-      .Field("dragEnableOutSide", &PageView::dragEnableOutSide)
-      .Field("autoInit", &PageView::autoInit)
-      .Event("onScrollOver", &PageView::onScrollOver)
-      .Event("onPageChange", &PageView::onPageChange);
+                [](PageView& v, PageIndicator* dots) { v.pageIndicator = dots; });
   lua::Bind<PageIndicator>("MoreGame.UI.PageIndicator")
       .Base<engine::Component>()
       .Method("Build", &PageIndicator::Build)

@@ -1,0 +1,31 @@
+#include "engine/lua/PagedScrollBindings.h"
+
+#include <optional>
+
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+#include "engine/ui/PagedScrollRect.h"
+
+namespace engine::lua {
+
+void RegisterPagedScrollBindings() {
+  using engine::ui::PagedScrollRect;
+  if (detail::Registry::Get().FindClass(typeid(PagedScrollRect))) return;
+  RegisterEngineBindings();
+  Bind<PagedScrollRect>("engine.UI.PagedScrollRect")
+      .Base<engine::ui::ScrollRect>()
+      .Method("GotoPage", &PagedScrollRect::GotoPage)
+      .Method("NextPage", &PagedScrollRect::NextPage)
+      .Method("PrevPage", &PagedScrollRect::PrevPage)
+      .Method("HasNextPage", &PagedScrollRect::HasNextPage)
+      .Method("HasPrevPage", &PagedScrollRect::HasPrevPage)
+      .Method("Init", [](PagedScrollRect& v, std::optional<int> page) { v.Init(page.value_or(0)); })
+      .Property("currentPage", &PagedScrollRect::currentPage)
+      .Field("pageDamp", &PagedScrollRect::pageDamp)
+      .Field("dragEnableOutSide", &PagedScrollRect::dragEnableOutSide)
+      .Field("autoInit", &PagedScrollRect::autoInit)
+      .Event("onScrollOver", &PagedScrollRect::onScrollOver)
+      .Event("onPageChange", &PagedScrollRect::onPageChange);
+}
+
+}  // namespace engine::lua
