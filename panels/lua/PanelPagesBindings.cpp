@@ -46,7 +46,14 @@ void BindSettingsPanel() {
       .Field("privacyBtn", &P::privacyBtn)
       .Field("showBtn", &P::showBtn)
       .Field("musicIcon", &P::musicIcon)
-      .Field("followIcon", &P::followIcon);
+      .Field("followIcon", &P::followIcon)
+      .Method("Show", [](P& p, engine::ui::Canvas* renderCanvas, const std::string& appId,
+                         const std::string& followUrl, const std::string& contactUrl, const std::string& rateUrl,
+                         const std::string& forparentsUrl, const std::string& usertermsUrl,
+                         const std::string& privacyUrl, std::function<void()> onClickHome, engine::Transform* tran) {
+        p.Show(renderCanvas, appId, followUrl, contactUrl, rateUrl, forparentsUrl, usertermsUrl, privacyUrl,
+               std::move(onClickHome), tran);
+      });
   panels_lua::CallbackProperty(b, "OnClickedBtn", &P::OnClickedBtn);
   lua::Bind<GameSettingManager>("TAMSEL.MODULE.GameSettingManager")
       .StaticMethod("Show", [](const std::string& privacyUrl, const std::string& userTermsUrl,

@@ -267,4 +267,24 @@ TEST_F(GameSettingPanelTest, ScriptsOpenThePanelAndHearEveryTap) {
   EXPECT_EQ(lua.Get<int>("homes").value_or(0), 1);
 }
 
+TEST_F(GameSettingPanelTest, AScriptOpensAPlacedPanelWithItsOwnAddresses) {
+  RegisterPanelPagesBindings();
+  auto* placed = TAMSEL::MODULE::InstantiatePanel<GameSettingPanelScript>("GameSetting_1111l", canvas, {0, 0, 0});
+  placed->gameObject()->set_name("Placed");
+  placed->OnClickedBtn = [this](const std::string& name) { clicked.push_back(name); };
+  engine::lua::State lua;
+  ASSERT_TRUE(lua.DoString(R"(
+    local panel = host.engine.GameObject.Find("Placed"):GetComponent("GameSettingPanelScript")
+    panel:Show(nil, "app-9", "https://follow.example/me", "", "", "", "", "", nil, nil)
+  )", "placed").ok());
+  Seconds(0.6f);
+  Bridge::ClearCalls();
+  TapEntry(2);
+  TapEntry(8);
+  EXPECT_EQ(NativeCalls(), (std::vector<std::pair<int, std::string>>{
+                               {1, "https://follow.example/me"},
+                               {29, "app-9|https://awards.example/award/award_show.action"}}));
+  EXPECT_EQ(clicked, (std::vector<std::string>{"follow", "show"}));
+}
+
 }  // namespace
