@@ -140,6 +140,7 @@ TEST_F(ClaimCoinTest, ShowsTheCoinsAndAVideoButtonThatWaitsForAVideo) {
 TEST_F(ClaimCoinTest, EveryVideoCloseIsReportedAndThePanelStaysOpen) {
   Videos(true, true);
   ClaimCoinScript* panel = Show();
+  engine::Ref panelAlive(panel);  // outlives the object, unlike the pointer
   Seconds(0.6f);
   Tap(200, 110);
   EXPECT_EQ(started, 1);
@@ -154,24 +155,25 @@ TEST_F(ClaimCoinTest, EveryVideoCloseIsReportedAndThePanelStaysOpen) {
   ZNUtils::PlayGetFreeRewardVideo("other", true);  // another panel's video
   Step();
   EXPECT_EQ(results, (std::vector<int>{1, 0, 1}));
-  EXPECT_TRUE(engine::IsAlive(panel));
+  EXPECT_TRUE(panelAlive);
 }
 
 TEST_F(ClaimCoinTest, TheClosingTextTakesTapsOnlyOnceItHasGrown) {
   Videos(false, false);
   ClaimCoinScript* panel = Show(false);
+  engine::Ref panelAlive(panel);  // outlives the object, unlike the pointer
   EXPECT_EQ(panel->gameObject()->name().rfind("ClaimCoinP", 0), 0u);
   Seconds(1.f);
   EXPECT_EQ(panel->closeTextBtn->transform()->localScale(), engine::Vector3::zero);
   Tap(50, 50);
   Seconds(0.5f);
-  EXPECT_TRUE(engine::IsAlive(panel)) << "not grown yet";
+  EXPECT_TRUE(panelAlive) << "not grown yet";
   Seconds(1.f);
   EXPECT_EQ(panel->closeTextBtn->transform()->localScale(), engine::Vector3::one);
   Tap(50, 50);
   EXPECT_EQ(Played("close"), 0) << "the closing text has no sound of its own";
   Seconds(0.4f);
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(panelAlive);
   EXPECT_TRUE(results.empty());
 }
 

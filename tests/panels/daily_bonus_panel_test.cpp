@@ -197,6 +197,7 @@ TEST_F(DailyBonusPanelTest, TakenTodayShowsNothing) {
 TEST_F(DailyBonusPanelTest, FirstRunClaimsDayOneThenAVideoGivesDayTwo) {
   Videos(true, true);
   DailyBonusMainScript* panel = Show();
+  engine::Ref panelAlive(panel);  // outlives the object, unlike the pointer
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(charRoot, panel->charRoot.get());
   EXPECT_EQ(panel->LayerName(), "Bonus");
@@ -252,7 +253,7 @@ TEST_F(DailyBonusPanelTest, FirstRunClaimsDayOneThenAVideoGivesDayTwo) {
   Seconds(2.8f);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(loot, lastGift) << "the last gift goes to the loot";
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(panelAlive);
 }
 
 TEST_F(DailyBonusPanelTest, TheFifthDayClosesByItselfAndAVideoNotReadyOnlyHidesTheFinger) {

@@ -64,6 +64,7 @@ class ShowNotifyTest : public panel_support::PanelTest {
 TEST_F(ShowNotifyTest, TheButtonGrowsInsideTheOpeningThenPulsesAndRunsTheCallersAction) {
   int went = 0;
   ShowNotifyScript* panel = ShowNotifyManager::Show(main, titleTex, infoTex, [&] { ++went; }, nullptr, nullptr);
+  engine::Ref panelAlive(panel);  // outlives the object, unlike the pointer
   EXPECT_EQ(panel->gameObject()->name().rfind("ShowNotifyL", 0), 0u) << "wider than tall";
   EXPECT_EQ(panel->mainImage->texture(), main);
   EXPECT_EQ(panel->title->texture(), titleTex);
@@ -84,22 +85,23 @@ TEST_F(ShowNotifyTest, TheButtonGrowsInsideTheOpeningThenPulsesAndRunsTheCallers
   Tap(200, 70);
   Seconds(0.3f);
   EXPECT_EQ(went, 1);
-  EXPECT_TRUE(engine::IsAlive(panel)) << "the notice stays open";
+  EXPECT_TRUE(panelAlive) << "the notice stays open";
   Tap(370, 270);  // the close button
   Seconds(0.4f);
-  EXPECT_FALSE(engine::IsAlive(panel));
+  EXPECT_FALSE(panelAlive);
 }
 
 TEST_F(ShowNotifyTest, WithoutAnActionTheButtonOnlyPulsesAndATallScreenTakesThePortraitLayout) {
   engine::Screen::SetResolution(300, 400);
   engine::ui::Canvas::ForceUpdateCanvases();
   ShowNotifyScript* panel = ShowNotifyManager::Show(main, titleTex, infoTex, nullptr, nullptr, nullptr);
+  engine::Ref panelAlive(panel);  // outlives the object, unlike the pointer
   EXPECT_EQ(panel->gameObject()->name().rfind("ShowNotifyP", 0), 0u);
   Seconds(1.f);
   EXPECT_TRUE(engine::DOTween::IsTweening(panel->btnTran.get(), true));
   Tap(150, 120);
   Seconds(0.3f);
-  EXPECT_TRUE(engine::IsAlive(panel));
+  EXPECT_TRUE(panelAlive);
 }
 
 }  // namespace
