@@ -1,5 +1,5 @@
 #pragma once
-// The two data assets a character is made from (README "Skeletons"):
+// The two data assets a character is made from (README "Skeletons and skin swapping"):
 //   SkeletonAtlasAsset  pages (a texture each, drawn by a material made for
 //                       it) and the regions packed into them;
 //   SkeletonDataAsset   the skeleton JSON text, the atlases it takes its

@@ -93,7 +93,10 @@ void SkelvaClothRender::RenderToRenderTexture(RenderTexture& rt, const std::shar
   engine::GL::PushMatrix();
   engine::GL::LoadOrtho();
   std::shared_ptr<Texture> drawn = tex ? tex : std::shared_ptr<Texture>(engine::Texture2D::blackTexture());
-  auto shader = std::dynamic_pointer_cast<engine::Shader>(ResourcesManager::LoadByRelativePath(kShaderPath));
+  // The content's shader is looked for in the running sub-game's folder; without one there is none to ask.
+  std::shared_ptr<engine::Shader> shader;
+  if (!ResourcesManager::GAME_FOLDER.empty())
+    shader = std::dynamic_pointer_cast<engine::Shader>(ResourcesManager::LoadByRelativePath(kShaderPath));
   if (!shader) shader = engine::Shader::Find(kShaderName);
   Material material(shader);
   material.set_mainTexture(drawn);

@@ -5,7 +5,8 @@
 //
 // The 64 x 64 page (top-left origin): body green (0, 0), head yellow (32, 0),
 // hat red (0, 32), and the shoe packed turned, blue, at (32, 32), 32 wide
-// and 16 tall in the page (a 16 x 32 picture).
+// and 16 tall in the page (a 16 x 32 picture). A second 16 x 16 page holds
+// only the bow, which no attachment uses.
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace skeleton_support {
 
 inline const engine::Color32 kBody{40, 170, 60, 255}, kHead{240, 210, 60, 255}, kHat{220, 40, 40, 255},
-    kShoe{40, 80, 220, 255};
+    kShoe{40, 80, 220, 255}, kBow{230, 120, 190, 255};
 
 inline std::string PngOf(const engine::Texture2D& t) {
   auto bytes = t.EncodeToPNG();
@@ -42,12 +43,14 @@ inline std::string PagePng() {
 }
 
 inline const char* kAtlas = R"({"type": "SkeletonAtlasAsset",
-  "pages": [{"name": "girl_page.png", "texture": {"$asset": "Characters/girl_page"}}],
+  "pages": [{"name": "girl_page.png", "texture": {"$asset": "Characters/girl_page"}},
+            {"name": "extra_page.png", "texture": {"$asset": "Characters/extra_page"}}],
   "regions": [
     {"name": "body", "x": 0, "y": 0, "width": 32, "height": 32},
     {"name": "head", "x": 32, "y": 0, "width": 32, "height": 32},
     {"name": "hat", "x": 0, "y": 32, "width": 32, "height": 32},
-    {"name": "shoe", "x": 32, "y": 32, "width": 16, "height": 32, "rotate": true}]})";
+    {"name": "shoe", "x": 32, "y": 32, "width": 16, "height": 32, "rotate": true},
+    {"name": "bow", "page": "extra_page.png", "x": 0, "y": 0, "width": 16, "height": 16}]})";
 
 inline const char* kSkeleton = R"({"skeleton": {"name": "girl"},
   "bones": [{"name": "root"}, {"name": "body", "parent": "root", "y": -10}, {"name": "head", "parent": "body", "y": 30}],
@@ -75,9 +78,10 @@ inline const char* kData = R"({"type": "SkeletonDataAsset", "scale": 0.01,
   "skeletonJSON": {"$asset": "Characters/girl_skeleton"},
   "atlasAssets": [{"$asset": "Characters/girl_atlas"}]})";
 
-// Writes the four files with the given writer (relative path, bytes).
+// Writes the five files with the given writer (relative path, bytes).
 inline void WriteCharacter(const std::function<void(const std::string&, const std::string&)>& write) {
   write("Characters/girl_page.png", PagePng());
+  write("Characters/extra_page.png", Picture(16, 16, [](int, int) { return kBow; }));
   write("Characters/girl_atlas.asset", kAtlas);
   write("Characters/girl_skeleton.json", kSkeleton);
   write("Characters/girl_data.asset", kData);
