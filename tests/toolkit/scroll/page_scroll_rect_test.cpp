@@ -229,6 +229,35 @@ TEST_F(PageScrollRectTest, WithoutATemplateOrWithABadIndexNothingIsBuilt) {
   EXPECT_EQ(pages->rect->content->childCount(), 0);
 }
 
+// The album as content places it: a scroll view with its page row and settings from the template.
+const char* kAlbum = R"({"objects": [{"name": "Album",
+  "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [400, 200],
+                  "anchoredPosition": [200, 100]},
+                 {"type": "Image"},
+                 {"type": "ScrollRect", "content": {"$ref": "Album/Content:RectTransform"}, "vertical": false,
+                  "inertia": false, "movementType": 0},
+                 {"type": "PageScrollRect", "itemPrefab": {"$asset": "Pages/Page"}, "smooting": 30, "spacing": 20}],
+  "children": [{"name": "Content", "components": [{"type": "RectTransform", "pivot": [0, 0.5]}]}]}]})";
+
+TEST_F(PageScrollRectTest, ATemplatePlacesTheRowWithItsSettings) {
+  WriteResource("Pages/Album.prefab", kAlbum);
+  auto album = Resources::Load<ObjectTemplate>("Pages/Album");
+  ASSERT_TRUE(album);
+  GameObject* go = Instantiate(*album, GameObject::Find("Canvas")->transform());
+  ASSERT_TRUE(go);
+  auto* pages = go->GetComponent<PageScrollRect>();
+  ASSERT_TRUE(pages);
+  EXPECT_FLOAT_EQ(pages->smooting, 30.f);
+  EXPECT_FLOAT_EQ(pages->spacing, 20.f);
+  ASSERT_TRUE(pages->itemPrefab);
+  ASSERT_TRUE(pages->rect);
+  pages->InitData(3, 0);
+  EXPECT_EQ(pages->rect->content->childCount(), 3);
+  EXPECT_FLOAT_EQ(pages->page[1], -(320.f + 150.f));
+  DragBy({300, 100}, -120);
+  EXPECT_EQ(pages->currentPageIndex, 1);
+}
+
 class PageScrollRectLuaTest : public PageScrollRectTest {
  protected:
   void SetUp() override {
