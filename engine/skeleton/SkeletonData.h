@@ -1,6 +1,6 @@
 #pragma once
 // A skeleton's setup: bones, slots, skins, read from the skeleton JSON form
-// (README "Skeletons"). Shared by every skeleton made from it.
+// (README "Skeletons and skin swapping"). Shared by every skeleton made from it.
 #include <map>
 #include <memory>
 #include <string>

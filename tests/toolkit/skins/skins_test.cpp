@@ -391,6 +391,32 @@ TEST_F(SkinsTest, ScriptsChangeSlotsAndSkins) {
   EXPECT_FALSE(lua.Get<bool>("HeadChanged").value_or(true));
 }
 
+TEST_F(SkinsTest, ScriptsCoverClothOnceThePagesAreReady) {
+  auto* cloth = girl->AddComponent<SkelvaClothRender>();
+  ASSERT_TRUE(StepUntil([&] { return cloth->isAwake; }));
+  RegisterToolkitSkinsBindings();
+  engine::lua::State lua;
+  auto plain = std::make_shared<Texture2D>(4, 4);
+  plain->SetPixels32(std::vector<Color32>(16, kPurple));
+  plain->Apply();
+  lua.SetGlobal("Plain", std::static_pointer_cast<engine::Texture>(plain));
+  auto r = lua.DoString(R"lua(
+    local cloth = host.engine.GameObject.Find("Girl"):GetComponent("SkelvaClothRender")
+    Index = cloth:GetRenderTextureIndex("bow")
+    Width = cloth:GetAtlasRegion("hat").width
+    cloth:ChangeTexture("hat", Plain)
+    Pages = #cloth.m_RenderTextures
+    cloth:UnloadAssetWithCloth()
+    Left = #cloth.m_Textures
+  )lua", "cloth");
+  ASSERT_TRUE(r.ok()) << r.error().message << "\n" << r.error().traceback;
+  EXPECT_EQ(lua.Get<int>("Index").value_or(-9), 1);
+  EXPECT_EQ(lua.Get<int>("Width").value_or(0), 32);
+  EXPECT_EQ(lua.Get<int>("Pages").value_or(0), 2);
+  EXPECT_EQ(lua.Get<int>("Left").value_or(-1), 0);
+  EXPECT_EQ(HatPixel(*cloth->m_RenderTextures[0]), kPurple);
+}
+
 TEST_F(SkinsTest, TheCharacterWithASwappedHatMatchesGolden) {
   engine::Screen::SetResolution(96, 96);
   auto* cameraGo = GameObject::Create("Camera");
