@@ -12,6 +12,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/LoopScrollRect.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -43,6 +44,7 @@ void RegisterUiTypes() {
   ComponentFactory::Register<ToggleGroup>("ToggleGroup");
   ComponentFactory::Register<Slider>("Slider");
   ComponentFactory::Register<ScrollRect>("ScrollRect");
+  ComponentFactory::Register<LoopScrollRect>("LoopScrollRect");
   ComponentFactory::Register<LayoutElement>("LayoutElement");
   ComponentFactory::Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
   ComponentFactory::Register<VerticalLayoutGroup>("VerticalLayoutGroup");

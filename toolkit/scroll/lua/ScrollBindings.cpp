@@ -6,9 +6,9 @@
 
 #include "engine/assets/ComponentFactory.h"
 #include "engine/lua/EngineBindings.h"
+#include "engine/lua/LoopScrollBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/PagedScrollBindings.h"
-#include "engine/ui/LoopScrollRect.h"
 #include "toolkit/scroll/PageIndicator.h"
 #include "toolkit/scroll/PageScrollRect.h"
 #include "toolkit/scroll/PageView.h"
@@ -85,14 +85,7 @@ void BindPageView() {
 
 // The looped list is the engine's; its cells' component is the toolkit's.
 void BindLoopedList() {
-  using engine::ui::LoopScrollRect;
-  lua::Bind<LoopScrollRect>("engine.UI.LoopScrollRect")
-      .Base<engine::ui::ScrollRect>()
-      .Property("prefabSource", [](const LoopScrollRect& l) { return l.prefabSource; },
-                [](LoopScrollRect& l, std::shared_ptr<engine::ObjectTemplate> t) { l.prefabSource = std::move(t); })
-      .Field("totalCount", &LoopScrollRect::totalCount)
-      .Property("firstIndex", &LoopScrollRect::firstIndex)
-      .Method("RefillCells", [](LoopScrollRect& l, std::optional<int> start) { l.RefillCells(start.value_or(0)); });
+  lua::RegisterLoopScrollBindings();
   lua::Bind<ScrollIndexCallback>("ScrollIndexCallback")
       .Base<engine::Component>()
       // A function to set; reading tells whether one is set.
@@ -109,7 +102,6 @@ void RegisterToolkitScrollViewTypes() {
     engine::ComponentFactory::Register<PageView>("PageView");
     engine::ComponentFactory::Register<PageIndicator>("PageIndicator");
     engine::ComponentFactory::Register<ScrollIndexCallback>("ScrollIndexCallback");
-    engine::ComponentFactory::Register<engine::ui::LoopScrollRect>("LoopScrollRect");
     return true;
   }();
   (void)done;
