@@ -47,6 +47,10 @@ void DynamicAsset::FindTarget() {
   else if (skinnedMeshRenderer_) target = skinnedMeshRenderer_.get();
   else if (setTextureScript_) target = setTextureScript_.get();
   else target = nullptr;
+  if (!skeletonRenderer_) skeletonRenderer_ = GetComponent<engine::skeleton::SkeletonRenderer>();
+  if (!skeletonGraphic_) skeletonGraphic_ = GetComponent<engine::ui::SkeletonGraphic>();
+  if (skeletonRenderer_) target = skeletonRenderer_.get();
+  if (skeletonGraphic_) target = skeletonGraphic_.get();
 }
 
 bool DynamicAsset::NeedsLoad(bool forceLoad) const {
@@ -147,7 +151,86 @@ void DynamicAsset::ApplyToTarget() {
     SetMaterialTexture(*skinnedMeshRenderer_, true);
   } else if (setTextureScript_ && target.get() == setTextureScript_.get()) {
     if (auto material = setTextureScript_->GetMaterial(materialIndex)) material->SetTexture(nameId, mTexture);
+  } else if (skeletonGraphic_ && target.get() == skeletonGraphic_.get()) {
+    if (isForceNoUpdate && skeletonGraphic_->overrideTexture) return;
+    if (skeletonGraphic_->overrideTexture != mTexture) {
+      skeletonGraphic_->overrideTexture = mTexture;
+      skeletonGraphic_->SetAllDirty();
+    }
+    if (isAutoNativeSize) skeletonGraphic_->SetNativeSize();
+  } else if (skeletonRenderer_ && target.get() == skeletonRenderer_.get()) {
+    // The skeleton renderer draws its own meshes here.
+    auto material = MaterialAt(*skeletonRenderer_, materialIndex);
+    if (material && material->mainTexture() == mTexture && mTexture->width() >= 128) return;
+    OverrideSkeletonMaterial(*skeletonRenderer_);
   }
+}
+
+void DynamicAsset::SkeletonError(const std::string& message) {
+  // Applied every frame: each fault is said once.
+  if (message == skeletonError_) return;
+  skeletonError_ = message;
+  engine::Log::Error(message + " (" + TollbrookMain::Extensions::GetHierarchyPath(gameObject()) + ")");
+}
+
+void DynamicAsset::OverrideSkeletonMaterial(engine::skeleton::SkeletonRenderer& renderer) {
+  if (materialIndex < 0) return SkeletonError("Please set the right material index.");
+  const auto& data = renderer.skeletonDataAsset;
+  if (!data || !data->IsAlive()) return SkeletonError("No SkeletonDataAsset set");
+  if (data->atlasAssets.size() > 1)
+    return SkeletonError("Not support more than 1 atlas, but you may have more than 1 page for 1 atlas");
+  const auto atlas = data->atlasAssets.empty() ? nullptr : data->atlasAssets.front();
+  if (!atlas || !atlas->IsAlive()) return SkeletonError("Not atlas, error file need be fixed");
+  const auto materials = atlas->materials();
+  const auto index = static_cast<std::size_t>(materialIndex);
+  if (!sourceMaterial_) {
+    if (index >= materials.size())
+      return SkeletonError("Please fixed atlas file config, using materials larger than atlas have");
+    sourceMaterial_ = materials[index];
+    if (!sourceMaterial_ || !sourceMaterial_->IsAlive()) {
+      sourceMaterial_ = nullptr;
+      return SkeletonError(fmt::format("material with index {0} could not be found.", materialIndex));
+    }
+  }
+  const std::string clone = "(Clone)";
+  std::string name = sourceMaterial_->name();
+  if (name.find("Clone") != std::string::npos) {
+    for (auto at = name.find(clone); at != std::string::npos; at = name.find(clone)) name.erase(at, clone.size());
+    for (const auto& m : materials)
+      if (m && m->IsAlive() && m->name() == name) {
+        sourceMaterial_ = m;
+        break;
+      }
+  } else if (index < materials.size() && materials[index] && materials[index]->IsAlive()) {
+    sourceMaterial_ = materials[index];
+  }
+  auto& overrides = renderer.CustomMaterialOverride;
+  // The copy made before already carries the picture: nothing to make again.
+  auto it = overrides.find(sourceMaterial_);
+  if (it != overrides.end() && it->second && it->second->GetTexture(nameId) == mTexture) return;
+  auto copy = std::make_shared<engine::Material>(*sourceMaterial_);
+  copy->set_name(sourceMaterial_->name());
+  copy->SetTexture(nameId, mTexture);
+  if (it != overrides.end()) overrides.erase(it);
+  overrides[sourceMaterial_] = copy;
+  skeletonError_.clear();
+}
+
+void DynamicAsset::ChangeSkelvaSkeleton(std::shared_ptr<engine::skeleton::SkeletonDataAsset> skeletonData,
+                                        std::shared_ptr<DynamicAssetData> data) {
+  if (!target) FindTarget();
+  if (skeletonRenderer_ && target.get() == skeletonRenderer_.get()) {
+    auto* animation = dynamic_cast<engine::skeleton::SkeletonAnimation*>(skeletonRenderer_.get());
+    if (!animation) return;
+    animation->skeletonDataAsset = std::move(skeletonData);
+    animation->Initialize(true);
+  } else if (skeletonGraphic_ && target.get() == skeletonGraphic_.get()) {
+    skeletonGraphic_->skeletonDataAsset = std::move(skeletonData);
+    skeletonGraphic_->Initialize(true);
+  } else {
+    return;
+  }
+  assetData = std::move(data);
 }
 
 void DynamicAsset::set_spriteName(const std::string& name) {

@@ -1,7 +1,8 @@
 #pragma once
 // Shows one cached picture on its object's display target (a UI image or
-// raw image, a sprite renderer, a mesh or skinned-mesh material, or a
-// SetTextureScript) and keeps it loaded, optionally cutting a named sprite
+// raw image, a sprite renderer, a mesh or skinned-mesh material, a
+// SetTextureScript, a skeleton UI graphic's override texture, or a copy of a
+// skeleton's atlas material put in the material's place) and keeps it loaded, optionally cutting a named sprite
 // out of a packed picture (DynamicAssetData). Holds one reference of the
 // texture cache from its first load until its path changes or it is
 // destroyed.
@@ -15,7 +16,9 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/skeleton/SkeletonRenderer.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/SkeletonGraphic.h"
 #include "toolkit/textures/DynamicAssetData.h"
 #include "toolkit/textures/SetTextureScript.h"
 
@@ -44,11 +47,15 @@ class DynamicAsset : public engine::Component {
   engine::Rect rect() const;
   engine::Vector2 pivot() const;
   engine::Vector2 offset() const;
-  // The engine here has no skeleton renderer or skeleton UI graphic.
-  bool IsSkelva() const { return false; }
-  bool IsSkelvaUI() const { return false; }
+  bool IsSkelva() const { return GetComponent<engine::skeleton::SkeletonRenderer>() != nullptr; }
+  bool IsSkelvaUI() const { return GetComponent<engine::ui::SkeletonGraphic>() != nullptr; }
 
   void LoadTexture(bool forceLoad);
+  // A skeleton animation or skeleton UI target shows the new skeleton, made
+  // again from it, and this takes the new picture description; other targets
+  // are left as they are.
+  void ChangeSkelvaSkeleton(std::shared_ptr<engine::skeleton::SkeletonDataAsset> skeletonData,
+                            std::shared_ptr<DynamicAssetData> data);
 
   void Awake() override;
   void OnEnable() override;
@@ -77,6 +84,10 @@ class DynamicAsset : public engine::Component {
   void FindTarget();
   void ApplyToTarget();
   void SetMaterialTexture(engine::Renderer& renderer, bool negativeIndexDoesNothing);
+  // Puts a copy of the atlas material at materialIndex, carrying the held
+  // texture, in that material's place on the skeleton renderer.
+  void OverrideSkeletonMaterial(engine::skeleton::SkeletonRenderer& renderer);
+  void SkeletonError(const std::string& message);
   // The sprite cut out of the held texture for spriteName (the whole
   // texture without asset data).
   std::shared_ptr<engine::Sprite> CreateSprite(bool forceReload);
@@ -96,4 +107,8 @@ class DynamicAsset : public engine::Component {
   engine::Ref<engine::MeshRenderer> meshRenderer_;
   engine::Ref<engine::SkinnedMeshRenderer> skinnedMeshRenderer_;
   engine::Ref<SetTextureScript> setTextureScript_;
+  engine::Ref<engine::skeleton::SkeletonRenderer> skeletonRenderer_;
+  engine::Ref<engine::ui::SkeletonGraphic> skeletonGraphic_;
+  std::shared_ptr<engine::Material> sourceMaterial_;  // the atlas material replaced
+  std::string skeletonError_;                         // said once until the step succeeds
 };

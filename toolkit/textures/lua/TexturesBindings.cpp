@@ -94,6 +94,7 @@ void BindComponents() {
   lua::Bind<A>("DynamicAsset")
       .Base<engine::Component>()
       .Method("LoadTexture", [](A& a, std::optional<bool> force) { a.LoadTexture(force.value_or(false)); })
+      .Method("ChangeSkelvaSkeleton", &A::ChangeSkelvaSkeleton)
       .Property("rect", &A::rect)
       .Property("pivot", &A::pivot)
       .Property("offset", &A::offset)
