@@ -30,39 +30,33 @@ using nlohmann::json;
 // Placed at (0, 20) on the screen's centre: the video button at screen
 // (200, 110), the closing text at (50, 50).
 std::string Layout(const std::string& n) {
-  auto ref = [&](const std::string& path) { return json{{"$ref", n + "/" + path}}; };
-  auto node = [](const std::string& name, json components, json children = json::array()) {
-    return json{{"name", name}, {"components", components}, {"children", children}};
-  };
-  auto rt = [](float x, float y, float w, float h) {
-    return json{{"type", "RectTransform"}, {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}};
-  };
+  const panel_support::LayoutJson L{n};
   json quiet = [] { return json::object(); }();
   auto q = [](const char* type) { return json{{"type", type}, {"raycastTarget", false}}; };
-  json body = node("Body", {rt(0, 0, 400, 300)},
-                   {node("Close", {rt(170, 120, 40, 40), {{"type", "Image"}}}),
-                    node("Get", {rt(0, -60, 80, 40), {{"type", "Image"}}},
-                         {node("Icon", {rt(0, 0, 10, 10), q("RawImage")}), node("L0", {rt(0, 0, 10, 10), q("Text")}),
-                          node("L1", {rt(0, 0, 10, 10), q("Text")}), node("L2", {rt(0, 0, 10, 10), q("Text")})}),
-                    node("Count", {rt(0, 60, 10, 10), q("Text")}), node("Coins", {rt(0, 80, 10, 10), q("Text")}),
-                    node("CoinIcon", {rt(0, 40, 10, 10), q("RawImage")}),
-                    node("CloseText", {rt(-150, -120, 60, 30), {{"type", "Text"}}})});
+  json body = L.node("Body", {L.rt(0, 0, 400, 300)},
+                   {L.node("Close", {L.rt(170, 120, 40, 40), {{"type", "Image"}}}),
+                    L.node("Get", {L.rt(0, -60, 80, 40), {{"type", "Image"}}},
+                         {L.node("Icon", {L.rt(0, 0, 10, 10), q("RawImage")}), L.node("L0", {L.rt(0, 0, 10, 10), q("Text")}),
+                          L.node("L1", {L.rt(0, 0, 10, 10), q("Text")}), L.node("L2", {L.rt(0, 0, 10, 10), q("Text")})}),
+                    L.node("Count", {L.rt(0, 60, 10, 10), q("Text")}), L.node("Coins", {L.rt(0, 80, 10, 10), q("Text")}),
+                    L.node("CoinIcon", {L.rt(0, 40, 10, 10), q("RawImage")}),
+                    L.node("CloseText", {L.rt(-150, -120, 60, 30), {{"type", "Text"}}})});
   json panel = {{"type", "ClaimCoinScript"},
-                {"container", ref("Body:RectTransform")},
-                {"maskLayer", ref("Mask:RectTransform")},
-                {"closeBtn", ref("Body/Close:Image")},
-                {"getBtn", ref("Body/Get:Image")},
-                {"btnText", ref("Body/Get/L0:Text")},
-                {"btnText1", ref("Body/Get/L1:Text")},
-                {"btnText2", ref("Body/Get/L2:Text")},
-                {"videoIcon", ref("Body/Get/Icon:RawImage")},
-                {"countText", ref("Body/Count:Text")},
-                {"coinText", ref("Body/Coins:Text")},
-                {"coinIcon", ref("Body/CoinIcon:RawImage")},
-                {"closeTextBtn", ref("Body/CloseText:Text")}};
+                {"container", L.ref("Body:RectTransform")},
+                {"maskLayer", L.ref("Mask:RectTransform")},
+                {"closeBtn", L.ref("Body/Close:Image")},
+                {"getBtn", L.ref("Body/Get:Image")},
+                {"btnText", L.ref("Body/Get/L0:Text")},
+                {"btnText1", L.ref("Body/Get/L1:Text")},
+                {"btnText2", L.ref("Body/Get/L2:Text")},
+                {"videoIcon", L.ref("Body/Get/Icon:RawImage")},
+                {"countText", L.ref("Body/Count:Text")},
+                {"coinText", L.ref("Body/Coins:Text")},
+                {"coinIcon", L.ref("Body/CoinIcon:RawImage")},
+                {"closeTextBtn", L.ref("Body/CloseText:Text")}};
   (void)quiet;
-  json root = node(n, {rt(0, 0, 400, 300), {{"type", "AudioSource"}}, panel},
-                   {node("Mask", {rt(0, 0, 400, 300)}), body});
+  json root = L.node(n, {L.rt(0, 0, 400, 300), {{"type", "AudioSource"}}, panel},
+                   {L.node("Mask", {L.rt(0, 0, 400, 300)}), body});
   return json{{"objects", {root}}}.dump();
 }
 

@@ -21,22 +21,16 @@ using nlohmann::json;
 // Placed at (0, 20): "load" at screen (200, 210), "take" at (200, 130).
 std::string Layout() {
   const std::string n = "LoadFromAlbumP";
-  auto ref = [&](const std::string& path) { return json{{"$ref", n + "/" + path}}; };
-  auto node = [](const std::string& name, json components, json children = json::array()) {
-    return json{{"name", name}, {"components", components}, {"children", children}};
-  };
-  auto rt = [](float x, float y, float w, float h) {
-    return json{{"type", "RectTransform"}, {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}};
-  };
+  const panel_support::LayoutJson L{n};
   auto q = [](const char* type) { return json{{"type", type}, {"raycastTarget", false}}; };
-  json body = node("Body", {rt(0, 0, 400, 300)},
-                   {node("Load", {rt(0, 40, 160, 50), {{"type", "Image"}}}, {node("Label", {rt(-20, 0, 100, 40), q("Text")})}),
-                    node("Take", {rt(0, -40, 160, 50), {{"type", "Image"}}}, {node("Label", {rt(-20, 0, 100, 40), q("Text")})})});
-  json panel = {{"type", "LoadFromAlbumScript"},   {"container", ref("Body:RectTransform")},
-                {"maskLayer", ref("Mask:RectTransform")}, {"loadBtn", ref("Body/Load:Image")},
-                {"takeBtn", ref("Body/Take:Image")},   {"loadText", ref("Body/Load/Label:Text")},
-                {"takeText", ref("Body/Take/Label:Text")}};
-  json root = node(n, {rt(0, 0, 400, 300), panel}, {node("Mask", {rt(0, 0, 400, 300)}), body});
+  json body = L.node("Body", {L.rt(0, 0, 400, 300)},
+                   {L.node("Load", {L.rt(0, 40, 160, 50), {{"type", "Image"}}}, {L.node("Label", {L.rt(-20, 0, 100, 40), q("Text")})}),
+                    L.node("Take", {L.rt(0, -40, 160, 50), {{"type", "Image"}}}, {L.node("Label", {L.rt(-20, 0, 100, 40), q("Text")})})});
+  json panel = {{"type", "LoadFromAlbumScript"},   {"container", L.ref("Body:RectTransform")},
+                {"maskLayer", L.ref("Mask:RectTransform")}, {"loadBtn", L.ref("Body/Load:Image")},
+                {"takeBtn", L.ref("Body/Take:Image")},   {"loadText", L.ref("Body/Load/Label:Text")},
+                {"takeText", L.ref("Body/Take/Label:Text")}};
+  json root = L.node(n, {L.rt(0, 0, 400, 300), panel}, {L.node("Mask", {L.rt(0, 0, 400, 300)}), body});
   return json{{"objects", {root}}}.dump();
 }
 

@@ -4,6 +4,8 @@
 // the panel sounds, and scripted taps of finger 0 at screen pixels.
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/GameObject.h"
@@ -20,6 +22,20 @@
 #include "core/CoreTypes.h"
 
 namespace panel_support {
+
+// Pieces of a panel layout written as JSON in a test; references are to
+// objects below the layout's root object.
+struct LayoutJson {
+  std::string root;
+  nlohmann::json ref(const std::string& path) const { return {{"$ref", root + "/" + path}}; }
+  static nlohmann::json node(const std::string& name, nlohmann::json components,
+                             nlohmann::json children = nlohmann::json::array()) {
+    return {{"name", name}, {"components", std::move(components)}, {"children", std::move(children)}};
+  }
+  static nlohmann::json rt(float x, float y, float w, float h) {
+    return {{"type", "RectTransform"}, {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}};
+  }
+};
 
 class PanelTest : public engine::testing::WorldTest {
  protected:

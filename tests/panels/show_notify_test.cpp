@@ -20,24 +20,18 @@ using nlohmann::json;
 
 // The "go" button at screen (200, 70) on a 400 x 300 screen.
 std::string Layout(const std::string& n) {
-  auto ref = [&](const std::string& path) { return json{{"$ref", n + "/" + path}}; };
-  auto node = [](const std::string& name, json components, json children = json::array()) {
-    return json{{"name", name}, {"components", components}, {"children", children}};
-  };
-  auto rt = [](float x, float y, float w, float h) {
-    return json{{"type", "RectTransform"}, {"anchoredPosition", {x, y}}, {"sizeDelta", {w, h}}};
-  };
+  const panel_support::LayoutJson L{n};
   auto q = [](const char* type) { return json{{"type", type}, {"raycastTarget", false}}; };
-  json body = node("Body", {rt(0, 0, 400, 300)},
-                   {node("Main", {rt(0, 40, 200, 100), q("RawImage")}), node("Title", {rt(0, 120, 100, 20), q("RawImage")}),
-                    node("Info", {rt(0, -20, 100, 20), q("RawImage")}),
-                    node("Close", {rt(170, 120, 40, 40), {{"type", "Image"}}}),
-                    node("Go", {rt(0, -80, 80, 40), {{"type", "Image"}}}, {node("Label", {rt(0, 0, 60, 30), q("Text")})})});
-  json panel = {{"type", "ShowNotifyScript"},      {"container", ref("Body:RectTransform")},
-                {"maskLayer", ref("Mask:RectTransform")}, {"closeBtn", ref("Body/Close:Image")},
-                {"title", ref("Body/Title:RawImage")}, {"info", ref("Body/Info:RawImage")},
-                {"mainImage", ref("Body/Main:RawImage")}, {"btnText", ref("Body/Go/Label:Text")}};
-  json root = node(n, {rt(0, 0, 400, 300), {{"type", "AudioSource"}}, panel}, {node("Mask", {rt(0, 0, 400, 300)}), body});
+  json body = L.node("Body", {L.rt(0, 0, 400, 300)},
+                   {L.node("Main", {L.rt(0, 40, 200, 100), q("RawImage")}), L.node("Title", {L.rt(0, 120, 100, 20), q("RawImage")}),
+                    L.node("Info", {L.rt(0, -20, 100, 20), q("RawImage")}),
+                    L.node("Close", {L.rt(170, 120, 40, 40), {{"type", "Image"}}}),
+                    L.node("Go", {L.rt(0, -80, 80, 40), {{"type", "Image"}}}, {L.node("Label", {L.rt(0, 0, 60, 30), q("Text")})})});
+  json panel = {{"type", "ShowNotifyScript"},      {"container", L.ref("Body:RectTransform")},
+                {"maskLayer", L.ref("Mask:RectTransform")}, {"closeBtn", L.ref("Body/Close:Image")},
+                {"title", L.ref("Body/Title:RawImage")}, {"info", L.ref("Body/Info:RawImage")},
+                {"mainImage", L.ref("Body/Main:RawImage")}, {"btnText", L.ref("Body/Go/Label:Text")}};
+  json root = L.node(n, {L.rt(0, 0, 400, 300), {{"type", "AudioSource"}}, panel}, {L.node("Mask", {L.rt(0, 0, 400, 300)}), body});
   return json{{"objects", {root}}}.dump();
 }
 
