@@ -4,6 +4,7 @@
 
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/ui/PageDots.h"
 #include "engine/ui/PagedScrollRect.h"
 
 namespace engine::lua {
@@ -26,6 +27,18 @@ void RegisterPagedScrollBindings() {
       .Field("autoInit", &PagedScrollRect::autoInit)
       .Event("onScrollOver", &PagedScrollRect::onScrollOver)
       .Event("onPageChange", &PagedScrollRect::onPageChange);
+  using engine::ui::PageDots;
+  Bind<PageDots>("engine.UI.PageDots")
+      .Base<engine::Component>()
+      .Method("ShowPage", &PageDots::ShowPage)
+      .Property("defaultState", [](PageDots& d) { return d.defaultState; },
+                [](PageDots& d, std::shared_ptr<engine::Sprite> s) { d.defaultState = std::move(s); })
+      .Property("selectedState", [](PageDots& d) { return d.selectedState; },
+                [](PageDots& d, std::shared_ptr<engine::Sprite> s) { d.selectedState = std::move(s); })
+      .Field("interactive", &PageDots::interactive)
+      .Field("space", &PageDots::space)
+      .Property("pageCount", [](const PageDots& d) { return static_cast<int>(d.children.size()); })
+      .Field("m_prevPage", &PageDots::m_prevPage);
 }
 
 }  // namespace engine::lua

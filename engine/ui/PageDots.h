@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/assets/Serialization.h"
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
@@ -26,6 +27,17 @@ class PageDots : public Component {
   int m_prevPage = 0;
   Ref<RectTransform> m_layer;
   std::vector<Ref<Image>> children;
+
+  // The fields scenes set on every row of dots.
+  template <typename T>
+  static void DescribeDots(Fields<T>& f) {
+    f.Field("defaultState", &PageDots::defaultState)
+        .Field("selectedState", &PageDots::selectedState)
+        .Field("interactive", &PageDots::interactive)
+        .Field("space", &PageDots::space)
+        .Field("material", &PageDots::material)
+        .Field("m_layer", &PageDots::m_layer);
+  }
 
   // Moves the highlight to the dot of `index`.
   void ShowPage(int index);

@@ -19,13 +19,8 @@ class PageIndicator : public engine::ui::PageDots {
   void Build(int count);
 
   static void Describe(engine::Fields<PageIndicator>& f) {
-    f.Field("defaultState", &PageIndicator::defaultState)
-        .Field("selectedState", &PageIndicator::selectedState)
-        .Field("interactive", &PageIndicator::interactive)
-        .Field("space", &PageIndicator::space)
-        .Field("material", &PageIndicator::material)
-        .Field("m_layer", &PageIndicator::m_layer)
-        .Field("isInit", &PageIndicator::isInit);
+    DescribeDots(f);
+    f.Field("isInit", &PageIndicator::isInit);
   }
 
  protected:

@@ -15,14 +15,7 @@ class PageIndicator : public engine::ui::PageDots {
   void set_iPage(IPage* page);
   void Build(int count);
 
-  static void Describe(engine::Fields<PageIndicator>& f) {
-    f.Field("defaultState", &PageIndicator::defaultState)
-        .Field("selectedState", &PageIndicator::selectedState)
-        .Field("interactive", &PageIndicator::interactive)
-        .Field("space", &PageIndicator::space)
-        .Field("material", &PageIndicator::material)
-        .Field("m_layer", &PageIndicator::m_layer);
-  }
+  static void Describe(engine::Fields<PageIndicator>& f) { DescribeDots(f); }
 
  protected:
   void ListenToDot(engine::GameObject* dot) override;

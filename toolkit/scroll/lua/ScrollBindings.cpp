@@ -67,20 +67,11 @@ void BindPageView() {
       .Property("pageIndicator", [](PageView& v) { return v.pageIndicator.get(); },
                 [](PageView& v, PageIndicator* dots) { v.pageIndicator = dots; });
   lua::Bind<PageIndicator>("PageIndicator")
-      .Base<engine::Component>()
+      .Base<engine::ui::PageDots>()
       .Method("Build", &PageIndicator::Build)
-      .Method("ShowPage", &PageIndicator::ShowPage)
       // Write-only: the paged view the dots turn.
       .Property("iPage", [](PageIndicator&) { return static_cast<PageView*>(nullptr); },
-                [](PageIndicator& d, PageView* view) { d.set_iPage(view); })
-      .Property("defaultState", [](PageIndicator& d) { return d.defaultState; },
-                [](PageIndicator& d, std::shared_ptr<engine::Sprite> s) { d.defaultState = std::move(s); })
-      .Property("selectedState", [](PageIndicator& d) { return d.selectedState; },
-                [](PageIndicator& d, std::shared_ptr<engine::Sprite> s) { d.selectedState = std::move(s); })
-      .Field("interactive", &PageIndicator::interactive)
-      .Field("space", &PageIndicator::space)
-      .Property("pageCount", [](const PageIndicator& d) { return static_cast<int>(d.children.size()); })
-      .Field("m_prevPage", &PageIndicator::m_prevPage);
+                [](PageIndicator& d, PageView* view) { d.set_iPage(view); });
 }
 
 // The looped list is the engine's; its cells' component is the toolkit's.
