@@ -12,6 +12,7 @@
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Texture2D.h"
+#include "engine/testing/Touches.h"
 #include "engine/testing/WorldTest.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -99,18 +100,7 @@ class PageViewTest : public engine::testing::WorldTest {
 
   // A finger from `from` to `to` in `moves` frames, held `holdFrames` frames before it lifts.
   void Swipe(Vector2 from, Vector2 to, int moves, int holdFrames = 0) {
-    Input::QueueTouch(0, TouchPhase::Began, from);
-    Step();
-    for (int i = 1; i <= moves; ++i) {
-      Input::QueueTouch(0, TouchPhase::Moved, Vector2::Lerp(from, to, static_cast<float>(i) / moves));
-      Step();
-    }
-    for (int i = 0; i < holdFrames; ++i) {
-      Input::QueueTouch(0, TouchPhase::Stationary, to);
-      Step();
-    }
-    Input::QueueTouch(0, TouchPhase::Ended, to);
-    Step();
+    engine::testing::SwipeFinger(from, to, moves, holdFrames, [this] { Step(); });
   }
 
   float ContentX(PageView* v) { return v->content->anchoredPosition().x; }

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Screen.h"
+#include "engine/testing/Touches.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 
@@ -37,18 +38,7 @@ class ScrollTest : public pointer_support::PointerTest {
   // A finger pressed at `from`, moved `moves` even steps to `to`, held
   // `holdFrames` frames, then lifted.
   void Drag(Vector2 from, Vector2 to, int moves, int holdFrames = 0) {
-    Input::QueueTouch(0, TouchPhase::Began, from);
-    Step();
-    for (int i = 1; i <= moves; ++i) {
-      Input::QueueTouch(0, TouchPhase::Moved, Vector2::Lerp(from, to, static_cast<float>(i) / moves));
-      Step();
-    }
-    for (int i = 0; i < holdFrames; ++i) {
-      Input::QueueTouch(0, TouchPhase::Stationary, to);
-      Step();
-    }
-    Input::QueueTouch(0, TouchPhase::Ended, to);
-    Step();
+    engine::testing::SwipeFinger(from, to, moves, holdFrames, [this] { Step(); });
   }
 
   // Past the drag threshold first, then exactly `distance` along x, so the
