@@ -58,6 +58,17 @@ struct Variant {
   bool withMainappNamed = false;    // colorbook/mainapp_shared.bundle
 };
 
+// Version 2 with the given page text and "art two".
+Variant SecondVersion(std::string page, bool withNew = true, bool withOld = true) {
+  Variant v;
+  v.version = 2;
+  v.page = std::move(page);
+  v.art = "art two";
+  v.withNew = withNew;
+  v.withOld = withOld;
+  return v;
+}
+
 std::string Description(const std::string& game, const Variant& v) {
   std::string text = R"({"pack": ")" + game + R"(", "version": )" + std::to_string(v.version) + R"(, "bundles": [
     {"name": "GAME/texts.bundle", "assets": ["Assets/Game/GAME/Texts/Page.txt"]},
@@ -335,13 +346,7 @@ TEST_F(PackUpdateTest, ANewVersionIsInstalledWholeOrNotAtAll) {
       {"the .7z is damaged", true, 1, State::Failed, emErrorCode::DownloadAssetBundleFailed},
   };
   auto v1 = Build({});
-  Variant next;
-  next.version = 2;
-  next.page = "page two";
-  next.art = "art two";
-  next.withOld = false;
-  next.withNew = true;
-  auto v2 = Build(next);
+  auto v2 = Build(SecondVersion("page two", true, false));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Restart();
@@ -381,12 +386,7 @@ TEST_F(PackUpdateTest, ANewVersionIsInstalledWholeOrNotAtAll) {
 
 TEST_F(PackUpdateTest, ADroppedBundleFailsTheRunAndTheNextRunFetchesOnlyThatOne) {
   auto v1 = Build({});
-  Variant next;
-  next.version = 2;
-  next.page = Filler("page two", 3000);
-  next.art = "art two";
-  next.withNew = true;
-  auto v2 = Build(next);
+  auto v2 = Build(SecondVersion(Filler("page two", 3000)));
   Install(v1);
   Publish(v2);
   // The second of new.bundle, texts.bundle, art.bundle.7z breaks off after 300 bytes, once.
@@ -517,12 +517,7 @@ TEST_F(PackUpdateTest, ABundleThatArrivesWrongIsFetchedAgain) {
 // run: the ones whose bytes went bad in between are fetched again.
 TEST_F(PackUpdateTest, StagedBundlesThatWentBadBetweenRunsAreFetchedAgain) {
   auto v1 = Build({});
-  Variant next;
-  next.version = 2;
-  next.page = Filler("page two", 3000);
-  next.art = "art two";
-  next.withNew = true;
-  auto v2 = Build(next);
+  auto v2 = Build(SecondVersion(Filler("page two", 3000)));
   Install(v1);
   Publish(v2);
   const std::string cut = ServerPath(v2, kGame + "/texts.bundle");
@@ -796,11 +791,7 @@ TEST_F(PackUpdateTest, SevenGamesRunFiveAtATime) {
 
 TEST_F(PackUpdateTest, ASecondRequestForAGameEndsTheFirstAndCancelStopsTheBundles) {
   auto v1 = Build({});
-  Variant next;
-  next.version = 2;
-  next.page = Filler("page two", 20000);
-  next.art = "art two";
-  auto v2 = Build(next);
+  auto v2 = Build(SecondVersion(Filler("page two", 20000), false));
   Install(v1);
   Publish(v2);
   server->SetFault(ServerPath(v2, kGame + "/texts.bundle"), Fault::Trickle(5000));
@@ -895,12 +886,7 @@ std::string ToString(State state) {
 TEST_P(PackUpdateStop, EndsCleanlyWhenItsOwnHandlerStopsIt) {
   const StopRow& row = GetParam();
   auto v1 = Build({});
-  Variant next;
-  next.version = 2;
-  next.page = "page two";
-  next.art = "art two";
-  next.withNew = true;
-  auto v2 = Build(next);
+  auto v2 = Build(SecondVersion("page two"));
   Install(v1);
   Publish(v2);
 
@@ -1094,13 +1080,7 @@ TEST_F(PackUpdateTest, DISABLED_KilledChild) {
 
 TEST_F(PackUpdateTest, KilledAtEveryStepLeavesOneWholeVersion) {
   auto v1 = Build({});
-  Variant next;
-  next.version = 2;
-  next.page = Filler("page two", 3000);
-  next.art = "art two";
-  next.withOld = false;
-  next.withNew = true;
-  auto v2 = Build(next);
+  auto v2 = Build(SecondVersion(Filler("page two", 3000), true, false));
   Publish(v2);
   struct Point {
     std::string name;
